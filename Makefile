@@ -1,0 +1,52 @@
+# Quick start: `make run` opens the editor on a copy of the sample roster,
+# `make test` builds and runs every test, in the normal and the sanitizer build.
+# Both install the Debian packages the build needs when they are missing.
+
+PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
+            libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev unifont libvterm-dev \
+            libncurses-dev fiu-utils libfiu-dev
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build build-sanitize run test test-default test-sanitize bench format clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=; elif command -v sudo >/dev/null; then SUDO=sudo; \
+	  else echo "Please install these Debian packages as root: $$missing" >&2; exit 1; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+build-sanitize: deps
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+
+# The sample is copied to a scratch folder so that the bundled one is never edited.
+run: build
+	rm -rf run && mkdir -p run
+	cp sample/BCDATA1.DAT run/BCDATA1.DAT
+	cd run && ../build/default/leatherfist-editor
+
+test: test-default test-sanitize
+
+test-default: build
+	ctest --preset default -j $(JOBS)
+
+test-sanitize: build-sanitize
+	ctest --preset sanitize -j $(JOBS)
+
+bench: build
+	./build/default/bench/lf_bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf build run

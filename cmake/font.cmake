@@ -1,0 +1,26 @@
+# The built-in 8 x 16 font is generated at build time from GNU Unifont (Debian package
+# unifont), so that the program needs no font file when it runs.
+set(LF_UNIFONT_HEX /usr/share/unifont/unifont.hex
+    CACHE FILEPATH "GNU Unifont .hex file the built-in font is generated from")
+if(NOT EXISTS "${LF_UNIFONT_HEX}")
+  message(FATAL_ERROR
+    "The built-in font is generated from ${LF_UNIFONT_HEX}, which does not exist. "
+    "Install the Debian package 'unifont' (apt-get install unifont) "
+    "or point LF_UNIFONT_HEX at a unifont.hex file.")
+endif()
+
+# The generator shares the code page 437 table with the program.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH lf_font_root)
+add_executable(make-font-table
+  ${lf_font_root}/tools/make_font_table.cpp
+  ${lf_font_root}/screen/code_page_437.cpp)
+target_include_directories(make-font-table PRIVATE ${lf_font_root})
+
+set(LF_FONT_TABLE ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
+add_custom_command(
+  OUTPUT ${LF_FONT_TABLE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND make-font-table ${LF_UNIFONT_HEX} ${LF_FONT_TABLE}
+  DEPENDS make-font-table ${LF_UNIFONT_HEX}
+  COMMENT "Generating the built-in font from ${LF_UNIFONT_HEX}"
+  VERBATIM)

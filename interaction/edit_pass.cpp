@@ -1,0 +1,103 @@
+// Each field prompt: the hint, a pause, the hint blanked, the entry typed at
+// column 17, then the old value or the accepted entry printed again from column 16.
+
+#include "interaction/edit_pass.hpp"
+
+#include <chrono>
+
+#include "interaction/money_and_save.hpp"
+#include "screen/line_input.hpp"
+#include "screen/number_format.hpp"
+#include "screen/page.hpp"
+#include "screen/stat_bars.hpp"
+
+namespace lf {
+namespace {
+
+struct FieldPrompt {
+    Field field;
+    const char* hint;
+    int pause_steps;
+    int blank_run;
+    float low;
+    float high;
+};
+
+constexpr const char* count_hint = "(0-255)";
+constexpr FieldPrompt field_prompts[] = {
+    {Field::rank, "(1-51)", 1500, 7, 1, 51},
+    {Field::total_fights, "(Keep Low Else Your Boxer is Old) (0-255)", 2000, 41, 0, 255},
+    {Field::wins, count_hint, 1500, 12, 0, 255},
+    {Field::losses, count_hint, 1500, 12, 0, 255},
+    {Field::kos, count_hint, 1500, 12, 0, 255},
+    {Field::tkos, count_hint, 1500, 12, 0, 255},
+    {Field::disqualified, count_hint, 1500, 12, 0, 255},
+    {Field::speed, "(1-255)       ", 1500, 12, 1, 255},
+    {Field::power, "(1-255)       ", 1500, 12, 1, 255},
+    {Field::stamina, "(1-255)         ", 1500, 12, 1, 255},
+    {Field::overall, "(1-255)         ", 1500, 12, 1, 255},
+};
+
+bool is_rating(Field field) { return place_of(field).row >= 14; }
+
+// 1500 empty steps of the original loop last about a second.
+std::chrono::milliseconds pause_length(int steps) { return std::chrono::milliseconds(steps * 2 / 3); }
+
+bool accepts(const FieldPrompt& prompt, float entry) {
+    return entry >= prompt.low && entry <= prompt.high &&
+           integer_part(static_cast<double>(entry)) == static_cast<double>(entry);
+}
+
+// Returns the state that ended input, or open when the field is done.
+InputState run_field_prompt(Editor& editor, const FieldPrompt& prompt) {
+    Console& console = editor.console;
+    Screen& screen = console.screen;
+    const int row = place_of(prompt.field).row;
+
+    move_cursor(screen, row, 17);
+    set_colour(screen, colour::white);
+    put_text_line(screen, prompt.hint);
+    const InputState paused = console.presenter.pause(screen, console.keys, pause_length(prompt.pause_steps));
+    if (paused != InputState::open) return paused;
+    move_cursor(screen, row, 17);
+    put_text_line(screen, std::string(static_cast<std::size_t>(prompt.blank_run), ' '));
+    move_cursor(screen, row, 17);
+    const NumberLine entry = read_number_line(console);
+    if (entry.state != InputState::open) return entry.state;
+
+    set_colour(screen, colour::light_cyan);
+    if (!accepts(prompt, entry.value)) {
+        move_cursor(screen, row, 16);
+        if (is_rating(prompt.field)) {
+            put_number(screen, editor.sheet[prompt.field]);
+            put_text_line(screen, " of 255");
+        } else {
+            put_number_line(screen, editor.sheet[prompt.field]);
+        }
+        return InputState::open;
+    }
+    editor.sheet[prompt.field] = entry.value;
+    move_cursor(screen, row, 16);
+    if (is_rating(prompt.field)) {
+        put_number(screen, entry.value);
+        put_text_line(screen, "of 255");
+        draw_stat_bar(screen, editor.sheet, prompt.field);
+    } else {
+        put_number_line(screen, entry.value);
+    }
+    editor.record[place_of(prompt.field).cell] =
+        static_cast<std::uint8_t>(round_to_integer(static_cast<double>(entry.value)));
+    return InputState::open;
+}
+
+}  // namespace
+
+Ending run_edit_pass(Editor& editor) {
+    for (const FieldPrompt& prompt : field_prompts) {
+        const InputState state = run_field_prompt(editor, prompt);
+        if (state != InputState::open) return ending_of(state);
+    }
+    return ask_money_and_save(editor);
+}
+
+}  // namespace lf

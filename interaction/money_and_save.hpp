@@ -1,0 +1,12 @@
+#pragma once
+// The last two questions of the edit pass, and the write-back of a save.
+
+#include "interaction/editor.hpp"
+
+namespace lf {
+
+Ending ask_money_and_save(Editor& editor);
+// Writes the 14 editable cells of the record on screen in place, then makes them durable.
+void write_back(Editor& editor);
+
+}  // namespace lf

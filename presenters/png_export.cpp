@@ -1,0 +1,125 @@
+#include "presenters/png_export.hpp"
+
+#include <png.h>
+
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "screen/font.hpp"
+
+namespace lf {
+
+namespace {
+
+// libpng reports errors by longjmp, so everything it can jump over is trivially
+// destructible: the message lands in a fixed buffer, not a std::string.
+struct PngErrorText {
+    std::array<char, 256> text{};
+};
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+    auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png));
+    std::snprintf(error->text.data(), error->text.size(), "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Returns false when libpng gave up; the reason is in the error text.
+bool write_palette_image(png_structp png, png_infop info, std::FILE* file, int width, int height,
+                         const std::uint8_t* indices) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::array<png_color, vga_palette.size()> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = {vga_palette[i].r, vga_palette[i].g, vga_palette[i].b};
+    }
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, indices + static_cast<std::ptrdiff_t>(y) * width);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+std::optional<std::string> check_image(int width, int height,
+                                       const std::vector<std::uint8_t>& colour_indices) {
+    if (width <= 0 || height <= 0) return "the image has no pixels";
+    if (colour_indices.size() !=
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        return "the image has " + std::to_string(colour_indices.size()) + " pixels, not " +
+               std::to_string(width) + " x " + std::to_string(height);
+    }
+    for (const auto index : colour_indices) {
+        if (index >= vga_palette.size())
+            return "colour index " + std::to_string(index) + " is not a VGA colour";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> write_png(const std::filesystem::path& path, int width, int height,
+                                     const std::vector<std::uint8_t>& colour_indices) {
+    if (auto error = check_image(width, height, colour_indices))
+        return path.string() + ": " + *error;
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return path.string() + ": " + std::strerror(errno);
+
+    PngErrorText failure{};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    bool written = info != nullptr &&
+                   write_palette_image(png, info, file, width, height, colour_indices.data());
+    if (png == nullptr || info == nullptr) {
+        std::snprintf(failure.text.data(), failure.text.size(), "out of memory");
+    }
+    png_destroy_write_struct(&png, &info);
+
+    // A full disk often shows only when the last buffer is flushed.
+    const bool closed = std::fclose(file) == 0;
+    if (written && !closed) {
+        written = false;
+        std::snprintf(failure.text.data(), failure.text.size(), "%s", std::strerror(errno));
+    }
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return path.string() + ": " + failure.text.data();
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> render_text_grid(const TextGrid& grid) {
+    const int width = text_columns * cell_width;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * grid.rows * cell_height));
+    for (int row = 1; row <= grid.rows; ++row) {
+        for (int column = 1; column <= text_columns; ++column) {
+            const Cell& cell = grid.at(row, column);
+            const Glyph& glyph = glyph_of(cell.byte);
+            for (int y = 0; y < cell_height; ++y) {
+                const auto bits = glyph[static_cast<std::size_t>(y)];
+                const int top_left =
+                    ((row - 1) * cell_height + y) * width + (column - 1) * cell_width;
+                for (int x = 0; x < cell_width; ++x) {
+                    if ((bits & (0x80u >> x)) != 0) {
+                        pixels[static_cast<std::size_t>(top_left + x)] = cell.colour;
+                    }
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+}  // namespace lf

@@ -1,0 +1,180 @@
+#include "presenters/window/key_translation.hpp"
+
+#include <optional>
+
+#include "screen/code_page_437.hpp"
+#include "screen/keys.hpp"
+
+namespace lf {
+
+namespace {
+
+bool held(const SDL_Keysym& keysym, int modifiers) {
+    return (keysym.mod & modifiers) != 0;
+}
+
+std::optional<std::uint8_t> scan_code_of(SDL_Keycode key, bool ctrl) {
+    switch (key) {
+        case SDLK_LEFT:
+            return ctrl ? scan::ctrl_left : scan::left;
+        case SDLK_RIGHT:
+            return ctrl ? scan::ctrl_right : scan::right;
+        case SDLK_HOME:
+            return ctrl ? scan::ctrl_home : scan::home;
+        case SDLK_END:
+            return ctrl ? scan::ctrl_end : scan::end;
+        case SDLK_UP:
+            return scan::up;
+        case SDLK_DOWN:
+            return scan::down;
+        case SDLK_PAGEUP:
+            return scan::page_up;
+        case SDLK_PAGEDOWN:
+            return scan::page_down;
+        case SDLK_INSERT:
+            return scan::insert;
+        case SDLK_DELETE:
+            return scan::del;
+        case SDLK_F11:
+            return scan::f11;
+        case SDLK_F12:
+            return scan::f12;
+        default:
+            break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F10)
+        return static_cast<std::uint8_t>(scan::f1 + (key - SDLK_F1));
+    return std::nullopt;
+}
+
+// Without Num Lock the keypad is the cursor block it is printed with.
+std::optional<SDL_Keycode> keypad_cursor_key(SDL_Scancode scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_KP_0:
+            return SDLK_INSERT;
+        case SDL_SCANCODE_KP_1:
+            return SDLK_END;
+        case SDL_SCANCODE_KP_2:
+            return SDLK_DOWN;
+        case SDL_SCANCODE_KP_3:
+            return SDLK_PAGEDOWN;
+        case SDL_SCANCODE_KP_4:
+            return SDLK_LEFT;
+        case SDL_SCANCODE_KP_6:
+            return SDLK_RIGHT;
+        case SDL_SCANCODE_KP_7:
+            return SDLK_HOME;
+        case SDL_SCANCODE_KP_8:
+            return SDLK_UP;
+        case SDL_SCANCODE_KP_9:
+            return SDLK_PAGEUP;
+        case SDL_SCANCODE_KP_PERIOD:
+            return SDLK_DELETE;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<char> control_letter_of(const SDL_Keysym& keysym) {
+    if (!held(keysym, KMOD_CTRL) || held(keysym, KMOD_ALT)) return std::nullopt;
+    if (keysym.sym < SDLK_a || keysym.sym > SDLK_z) return std::nullopt;
+    return static_cast<char>(keysym.sym);
+}
+
+// The code points of UTF-8 text; a malformed byte is skipped.
+std::vector<char32_t> code_points_of(std::string_view utf8) {
+    std::vector<char32_t> out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > utf8.size()) {
+            ++i;
+            continue;
+        }
+        char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+        bool well_formed = true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            well_formed = well_formed && (next & 0xC0) == 0x80;
+            code_point = (code_point << 6) | (next & 0x3F);
+        }
+        if (!well_formed) {
+            ++i;
+            continue;
+        }
+        out.push_back(code_point);
+        i += length;
+    }
+    return out;
+}
+
+bool is_control_byte(std::uint8_t byte) {
+    return byte < 32 || byte == 127;
+}
+
+}  // namespace
+
+std::string key_of_keydown(const SDL_Keysym& keysym) {
+    switch (keysym.sym) {
+        case SDLK_ESCAPE:
+            return character_key(key_escape);
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            return character_key(key_enter);
+        case SDLK_BACKSPACE:
+        case SDLK_KP_BACKSPACE:
+            return character_key(key_backspace);
+        case SDLK_TAB:
+        case SDLK_KP_TAB:
+            return character_key(key_tab);
+        default:
+            break;
+    }
+    const bool ctrl = held(keysym, KMOD_CTRL);
+    if (auto scan_code = scan_code_of(keysym.sym, ctrl)) return extended_key(*scan_code);
+    if (!held(keysym, KMOD_NUM)) {
+        if (auto cursor_key = keypad_cursor_key(keysym.scancode))
+            return extended_key(*scan_code_of(*cursor_key, ctrl));
+    }
+    if (auto letter = control_letter_of(keysym))
+        return character_key(static_cast<std::uint8_t>(*letter - 'a' + 1));
+    return {};
+}
+
+std::vector<std::string> keys_of_text(std::string_view utf8) {
+    std::vector<std::string> keys;
+    for (const char32_t code_point : code_points_of(utf8)) {
+        if (code_point < 0x20 || code_point == 0x7F) continue;
+        // A picture such as the section sign stands for a control byte, which the
+        // line input would take as an editing key.
+        const auto byte = cp437_of_unicode(code_point);
+        if (byte && !is_control_byte(*byte)) keys.push_back(character_key(*byte));
+    }
+    return keys;
+}
+
+std::vector<std::string> keys_of_event(KeyTranslation& state, const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN) {
+        const auto letter = control_letter_of(event.key.keysym);
+        state.control_letter = letter.value_or(0);
+        std::string key = key_of_keydown(event.key.keysym);
+        if (key.empty()) return {};
+        return {std::move(key)};
+    }
+    if (event.type == SDL_TEXTINPUT) {
+        const std::string_view text(event.text.text);
+        const char letter = state.control_letter;
+        state.control_letter = 0;
+        if (letter != 0 && text.size() == 1 && (text[0] | 0x20) == letter) return {};
+        return keys_of_text(text);
+    }
+    return {};
+}
+
+}  // namespace lf

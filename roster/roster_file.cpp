@@ -1,0 +1,136 @@
+#include "roster/roster_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/failure.hpp"
+
+namespace lf {
+namespace {
+
+std::string describe(const RosterFile& roster, const char* what, int error) {
+    return std::string(what) + " " + roster_path(roster).string() + ": " + std::strerror(error);
+}
+
+int write_failure_code(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return failure_code::disk_full;
+        case EBADF:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return failure_code::access_denied;
+        default:
+            return failure_code::device_error;
+    }
+}
+
+// Reads ahead from the read position; false when the file holds no more bytes.
+bool refill(RosterFile& roster) {
+    for (;;) {
+        const ssize_t got = ::pread(roster.fd, roster.buffer.data(), roster.buffer.size(),
+                                    static_cast<off_t>(roster.read_position));
+        if (got >= 0) {
+            roster.buffer_start = roster.read_position;
+            roster.buffer_length = static_cast<std::size_t>(got);
+            return got > 0;
+        }
+        if (errno != EINTR)
+            throw Failure(failure_code::device_error, describe(roster, "cannot read", errno));
+    }
+}
+
+}  // namespace
+
+RosterFile::~RosterFile() { close_roster(*this); }
+
+std::filesystem::path roster_path(const RosterFile& roster) { return roster.folder / roster_file_name; }
+
+void open_roster(RosterFile& roster) {
+    const std::string path = roster_path(roster).string();
+    // Non-blocking, so that a FIFO of that name cannot hang the open; checked below.
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
+    roster.access = RosterAccess::read_write;
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        fd = ::open(path.c_str(), O_RDONLY | flags);
+        roster.access = RosterAccess::read_only;
+    }
+    if (fd < 0) throw Failure(failure_code::file_access, describe(roster, "cannot open", errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw Failure(failure_code::file_access, "cannot open " + path + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    roster.fd = fd;
+    roster.read_position = 0;
+    roster.buffer_start = 0;
+    roster.buffer_length = 0;
+}
+
+bool roster_at_end(const RosterFile& roster) {
+    struct stat info {};
+    if (::fstat(roster.fd, &info) != 0)
+        throw Failure(failure_code::device_error, describe(roster, "cannot examine", errno));
+    return roster.read_position >= static_cast<std::uint64_t>(info.st_size);
+}
+
+void read_next_record(RosterFile& roster, WorkingRecord& record) {
+    record.last_name_cell = 0;
+    bool file_ended = false;
+    for (int j = 0; j < record_size; ++j) {
+        std::uint8_t byte = 0;
+        if (!file_ended) {
+            const bool buffered = roster.read_position >= roster.buffer_start &&
+                                  roster.read_position < roster.buffer_start + roster.buffer_length;
+            if (buffered || refill(roster)) {
+                byte = roster.buffer[static_cast<std::size_t>(roster.read_position - roster.buffer_start)];
+                ++roster.read_position;
+            } else {
+                file_ended = true;
+            }
+        }
+        record[j] = byte;
+        if (record.last_name_cell == 0 && j > cell::name_start && byte == 0) record.last_name_cell = j - 1;
+    }
+}
+
+void write_cell(RosterFile& roster, const WorkingRecord& record, int record_number, int cell_index) {
+    const auto offset = static_cast<off_t>(record_number - 1) * record_size + cell_index;
+    const std::uint8_t byte = record[cell_index];
+    for (;;) {
+        const ssize_t put = ::pwrite(roster.fd, &byte, 1, offset);
+        if (put == 1) return;
+        if (put < 0 && errno == EINTR) continue;
+        const int error = put < 0 ? errno : EIO;
+        throw Failure(write_failure_code(error), describe(roster, "cannot write", error));
+    }
+}
+
+void flush_and_close_roster(RosterFile& roster) {
+    if (::fsync(roster.fd) != 0) {
+        const int error = errno;
+        throw Failure(write_failure_code(error), describe(roster, "cannot flush", error));
+    }
+    const int fd = roster.fd;
+    roster.fd = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        throw Failure(write_failure_code(error), describe(roster, "cannot close", error));
+    }
+}
+
+void close_roster(RosterFile& roster) {
+    if (roster.fd >= 0) ::close(roster.fd);
+    roster.fd = -1;
+}
+
+}  // namespace lf

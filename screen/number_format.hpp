@@ -1,0 +1,38 @@
+#pragma once
+// Numbers as the screen shows and reads them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lf {
+
+// The display number format without the trailing blank: a sign place (blank for
+// zero and positive values), at most 7 significant digits (16 for doubles), the
+// exponent form from ten to the seventh (ten to the sixteenth for doubles) on.
+std::string number_text(std::int16_t value);
+std::string number_text(float value);
+std::string number_text(double value);
+
+// Upper-case hexadecimal digits without leading zeros; 0 gives "0".
+std::string hex_text(std::int32_t value);
+
+// The leading number of a text (blanks skipped, &H / &O prefixes, blanks inside the
+// number skipped, at most 18 significant digits); 0 when there is none. Never refuses.
+double parse_number(std::string_view text);
+
+enum class LineReading { taken, refused, overflow };
+struct LineNumber {
+    LineReading reading = LineReading::taken;
+    float value = 0;  // the value rounded to single precision, when taken
+};
+// A whole input line read as one number: only blanks may follow it, and a value
+// beyond the single-precision range is an overflow.
+LineNumber read_line_number(std::string_view line);
+
+// Nearest integer, halves to the even neighbour.
+std::int16_t round_to_integer(double value);
+// Largest integer not greater than the value.
+double integer_part(double value);
+
+}  // namespace lf

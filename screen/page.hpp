@@ -1,0 +1,32 @@
+#pragma once
+// Drawing on the screen: text with the cursor rules of the page, numbers in the
+// display number format, and lines in the logical window. All of it works on the
+// Screen value alone, so it needs no display behind it.
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen/screen.hpp"
+
+namespace lf {
+
+// The page comes up cleared: colour 0 everywhere, cursor (1, 1), colour 15.
+void show_graphics_page(Screen& screen);
+// Back to the 80 x 25 text screen, cleared, cursor (1, 1).
+void show_text_screen(Screen& screen);
+
+void clear_screen(Screen& screen);
+void set_colour(Screen& screen, std::uint8_t colour);
+void move_cursor(Screen& screen, int row, int column);
+
+void put_text(Screen& screen, std::string_view bytes);
+void put_text_line(Screen& screen, std::string_view bytes);
+void put_number(Screen& screen, float value);
+void put_number_line(Screen& screen, float value);
+// Ends the line: column 1 of the next row, scrolling the text area at its bottom.
+void line_feed(Screen& screen);
+
+void set_logical_window(Screen& screen, float x1, float y1, float x2, float y2);
+void draw_line(Screen& screen, float x1, float y1, float x2, float y2);
+
+}  // namespace lf

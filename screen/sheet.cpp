@@ -1,0 +1,62 @@
+#include "screen/sheet.hpp"
+
+#include "screen/number_format.hpp"
+#include "screen/page.hpp"
+
+namespace lf {
+
+std::string height_text_of(std::uint8_t height_cell) {
+    return number_text(static_cast<std::int16_t>(height_cell)) + "\"";
+}
+
+// The cell's hex digits read as a decimal number: a packed-decimal byte gives its
+// two digits, anything else stops at the first letter.
+std::string weight_text_of(std::uint8_t weight_cell) {
+    const double weight = parse_number(hex_text(weight_cell)) + 102.0;
+    return number_text(weight);
+}
+
+std::string money_text_of(std::uint32_t money) { return number_text(static_cast<float>(money)); }
+
+void clear_value_column(Screen& screen) {
+    const std::string blanks22(22, ' ');
+    const std::string blanks40(40, ' ');
+    for (int row = 4; row <= 18; ++row) {
+        move_cursor(screen, row, 17);
+        put_text(screen, blanks22);
+        if (row >= 14) put_text_line(screen, blanks40);
+    }
+}
+
+void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& sheet) {
+    sheet.height_text = height_text_of(record[cell::height]);
+    sheet.weight_text = weight_text_of(record[cell::weight]);
+    for (std::size_t i = 0; i < field_places.size(); ++i)
+        sheet.shown[i] = static_cast<float>(record[field_places[i].cell]);
+    sheet.money_value = static_cast<float>(money_of(record));
+    sheet.money_text = money_text_of(money_of(record));
+
+    set_colour(screen, colour::light_cyan);
+    move_cursor(screen, 4, 17);
+    if (record.last_name_cell != 0)
+        for (int j = cell::name_start; j <= record.last_name_cell; ++j)
+            put_text(screen, std::string(1, static_cast<char>(record[j])));
+    move_cursor(screen, 5, 16);
+    put_text_line(screen, sheet.height_text);
+    move_cursor(screen, 6, 16);
+    put_text_line(screen, sheet.weight_text);
+    for (std::size_t i = 0; i < field_places.size(); ++i) {
+        move_cursor(screen, field_places[i].row, 16);
+        if (field_places[i].row <= 13) {
+            put_number_line(screen, sheet.shown[i]);
+        } else {
+            put_number(screen, sheet.shown[i]);
+            put_text_line(screen, "of 255 ");
+        }
+    }
+    move_cursor(screen, 18, 16);
+    put_text_line(screen, sheet.money_text);
+    set_colour(screen, colour::white);
+}
+
+}  // namespace lf

@@ -1,0 +1,55 @@
+#include "screen/stat_bars.hpp"
+
+#include "screen/number_format.hpp"
+#include "screen/page.hpp"
+
+namespace lf {
+namespace {
+
+struct BarPlace {
+    float y1;
+    float y2;
+};
+
+BarPlace bar_place(Field field) {
+    switch (field) {
+        case Field::speed:
+            return {26, 32};
+        case Field::power:
+            return {9, 14};
+        case Field::stamina:
+            return {-10, -4};
+        default:
+            return {-28, -22};
+    }
+}
+
+// 55/64 of a logical unit: a little less than one pixel column, so no column is skipped.
+constexpr float bar_step = 0.859375f;
+
+}  // namespace
+
+void draw_stat_bar(Screen& screen, const SheetState& sheet, Field field) {
+    const float value = sheet[field];
+    const BarPlace bar = bar_place(field);
+    const int row = place_of(field).row;
+
+    set_colour(screen, colour::light_blue);
+    const float limit = value;
+    for (float x = 0; x <= limit; x += bar_step) draw_line(screen, x, bar.y1, x, bar.y2);
+    set_colour(screen, colour::blue);
+    for (float x = value; x <= 255; x += bar_step) draw_line(screen, x, bar.y1, x, bar.y2);
+    set_colour(screen, colour::white);
+
+    move_cursor(screen, row, 36);
+    put_number_line(screen, static_cast<float>(integer_part(static_cast<double>(value) * 100.0 / 255.0)));
+    move_cursor(screen, row, 40);
+    put_text_line(screen, "%");
+}
+
+void draw_stat_bars(Screen& screen, const SheetState& sheet) {
+    for (Field field : {Field::speed, Field::power, Field::stamina, Field::overall})
+        draw_stat_bar(screen, sheet, field);
+}
+
+}  // namespace lf

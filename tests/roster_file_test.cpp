@@ -1,0 +1,145 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/failure.hpp"
+#include "roster/roster_file.hpp"
+#include "test_support.hpp"
+
+namespace lf {
+namespace {
+
+using test::make_record;
+using test::read_bytes;
+using test::ScratchFolder;
+using test::write_bytes;
+
+class RosterFileTest : public ::testing::Test {
+protected:
+    void open_with(const std::vector<std::uint8_t>& bytes) {
+        write_bytes(folder.roster(), bytes);
+        roster.folder = folder.path();
+        open_roster(roster);
+    }
+    ScratchFolder folder;
+    RosterFile roster;
+    WorkingRecord record;
+};
+
+TEST_F(RosterFileTest, MissingFileIsCreatedEmptyAndEndsAtOnce) {
+    roster.folder = folder.path();
+    open_roster(roster);
+    EXPECT_TRUE(std::filesystem::exists(folder.roster()));
+    EXPECT_EQ(std::filesystem::file_size(folder.roster()), 0u);
+    EXPECT_TRUE(roster_at_end(roster));
+}
+
+TEST_F(RosterFileTest, ReadsWholeAndIncompleteRecordsInOrder) {
+    for (int tail : {0, 1, 100, 207}) {
+        auto bytes = test::join({make_record({.name = "One"}, 1), make_record({.name = "Two"}, 2)});
+        const auto third = make_record({.name = "Three"}, 3);
+        bytes.insert(bytes.end(), third.begin(), third.begin() + tail);
+        RosterFile r;
+        write_bytes(folder.roster(), bytes);
+        r.folder = folder.path();
+        open_roster(r);
+        int count = 0;
+        while (!roster_at_end(r)) {
+            read_next_record(r, record);
+            ++count;
+            if (count == 3) {
+                for (int j = 0; j < record_size; ++j)
+                    ASSERT_EQ(record[j], j < tail ? third[static_cast<std::size_t>(j)] : 0) << tail << " " << j;
+            } else {
+                EXPECT_EQ(record[3], count == 1 ? 'n' : 'w');
+            }
+        }
+        EXPECT_EQ(count, tail ? 3 : 2) << tail;
+        EXPECT_EQ(r.read_position, bytes.size());
+    }
+}
+
+TEST_F(RosterFileTest, LastNameCellIsBeforeTheFirstZeroAboveCellTwo) {
+    struct Case {
+        int first_zero;  // -1: no zero in 3..207
+        int last_name_cell;
+    };
+    for (const Case c : {Case{3, 2}, Case{4, 3}, Case{40, 39}, Case{207, 206}, Case{-1, 0}}) {
+        std::vector<std::uint8_t> bytes(record_size, 'x');
+        bytes[2] = 0;  // cell 2 belongs to the name even when it is 0
+        if (c.first_zero > 0) bytes[static_cast<std::size_t>(c.first_zero)] = 0;
+        RosterFile r;
+        write_bytes(folder.roster(), bytes);
+        r.folder = folder.path();
+        open_roster(r);
+        read_next_record(r, record);
+        EXPECT_EQ(record.last_name_cell, c.last_name_cell) << c.first_zero;
+    }
+}
+
+TEST_F(RosterFileTest, WriteCellReplacesOneByteAtItsRecordOffset) {
+    const auto bytes = test::join({make_record({}, 1), make_record({}, 2), make_record({}, 3)});
+    open_with(bytes);
+    read_next_record(roster, record);
+    read_next_record(roster, record);
+    record[cell::rank] = 42;
+    record[cell::disqualified] = 7;
+    write_cell(roster, record, 2, cell::rank);
+    write_cell(roster, record, 2, cell::disqualified);
+    auto expected = bytes;
+    expected[239] = 42;
+    expected[366] = 7;
+    EXPECT_EQ(read_bytes(folder.roster()), expected);
+}
+
+TEST_F(RosterFileTest, WritingPastTheEndOfAnIncompleteRecordExtendsTheFile) {
+    const auto whole = make_record({}, 1);
+    std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + 100);
+    open_with(bytes);
+    read_next_record(roster, record);
+    record[cell::disqualified] = 9;
+    write_cell(roster, record, 1, cell::disqualified);
+    const auto after = read_bytes(folder.roster());
+    ASSERT_EQ(after.size(), 159u);
+    EXPECT_EQ(after[158], 9);
+    for (std::size_t i = 100; i < 158; ++i) EXPECT_EQ(after[i], 0);
+}
+
+TEST_F(RosterFileTest, WriteOnAReadOnlyRosterFails) {
+    open_with(make_record({}));
+    // Root ignores file modes, so reopen the descriptor for reading only by hand.
+    ::close(roster.fd);
+    roster.fd = ::open(folder.roster().c_str(), O_RDONLY);
+    roster.access = RosterAccess::read_only;
+    read_next_record(roster, record);
+    try {
+        write_cell(roster, record, 1, cell::rank);
+        FAIL() << "the write should fail";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code(), failure_code::access_denied);
+        EXPECT_NE(std::string(failure.what()).find("BCDATA1.DAT"), std::string::npos);
+    }
+}
+
+TEST_F(RosterFileTest, OpenFailsForAFolderThatIsNotThere) {
+    roster.folder = folder.path() / "missing";
+    EXPECT_THROW(open_roster(roster), Failure);
+}
+
+TEST_F(RosterFileTest, OpenRefusesSomethingThatIsNotAFile) {
+    std::filesystem::create_directory(folder.roster());
+    roster.folder = folder.path();
+    EXPECT_THROW(open_roster(roster), Failure);
+}
+
+TEST(MoneyCells, AreLittleEndian) {
+    WorkingRecord r;
+    r[cell::money_low] = 64;
+    r[cell::money_middle] = 66;
+    r[cell::money_high] = 15;
+    EXPECT_EQ(money_of(r), 1000000u);
+    r[cell::money_low] = r[cell::money_middle] = r[cell::money_high] = 255;
+    EXPECT_EQ(money_of(r), 16777215u);
+}
+
+}  // namespace
+}  // namespace lf

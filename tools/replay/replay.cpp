@@ -1,0 +1,87 @@
+#include "tools/replay/replay.hpp"
+
+#include "presenters/offscreen_presenter.hpp"
+#include "presenters/png_export.hpp"
+#include "screen/code_page_437.hpp"
+
+namespace lf {
+namespace {
+
+const char* name_of(WaitingFor what) {
+    switch (what) {
+        case WaitingFor::menu:
+            return "menu";
+        case WaitingFor::line:
+            return "line";
+        case WaitingFor::money:
+            return "money";
+        case WaitingFor::save:
+            return "save";
+    }
+    return "menu";
+}
+
+std::string row_text(const TextGrid& grid, int row) {
+    std::string text;
+    for (int column = 1; column <= text_columns; ++column) {
+        const std::uint8_t byte = grid.at(row, column).byte;
+        // utf8_of_cp437 gives the NUL character for byte 0, as the report wants.
+        text += byte == 0 ? std::string(1, '\0') : utf8_of_cp437(byte);
+    }
+    return text;
+}
+
+std::string row_colours(const TextGrid& grid, int row) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (int column = 1; column <= text_columns; ++column) text += digits[grid.at(row, column).colour & 15];
+    return text;
+}
+
+}  // namespace
+
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<std::string> keys) {
+    OffscreenPresenter presenter(std::move(keys));
+    ReplayOutcome outcome;
+    outcome.result = run_editor(presenter, folder);
+    outcome.ended = outcome.result.ending != Ending::closed;
+    if (!outcome.ended) outcome.waiting_for = presenter.starved_at();
+    if (presenter.final_screen()) outcome.screen = *presenter.final_screen();
+    return outcome;
+}
+
+nlohmann::ordered_json replay_report(const ReplayOutcome& outcome) {
+    const Screen& screen = outcome.screen;
+    const TextGrid& grid = screen.grid();
+    nlohmann::ordered_json report;
+    report["ended"] = outcome.ended;
+    report["exit_status"] = outcome.ended ? nlohmann::ordered_json(outcome.result.exit_status) : nlohmann::ordered_json();
+    report["waiting_for"] = outcome.waiting_for ? nlohmann::ordered_json(name_of(*outcome.waiting_for)) : nlohmann::ordered_json();
+    report["screen"] = screen.mode == DisplayMode::text ? "text" : "graphics";
+    const bool editing = screen.input_cursor.has_value() && screen.mode == DisplayMode::graphics;
+    report["cursor"] = {{"row", editing ? screen.input_cursor->row : grid.row},
+                        {"column", editing ? screen.input_cursor->column : grid.column}};
+    report["colour"] = screen.colour;
+    report["bells"] = screen.bells;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    nlohmann::ordered_json colours = nlohmann::ordered_json::array();
+    for (int row = 1; row <= grid.rows; ++row) {
+        rows.push_back(row_text(grid, row));
+        colours.push_back(row_colours(grid, row));
+    }
+    report["rows"] = rows;
+    report["colours"] = colours;
+    return report;
+}
+
+std::vector<std::uint8_t> shown_pixels(const Screen& screen, int& width, int& height) {
+    width = page_width;
+    if (screen.mode == DisplayMode::text) {
+        height = text_screen_rows * cell_height;
+        return render_text_grid(screen.text_screen);
+    }
+    height = page_height;
+    return screen.pixels;
+}
+
+}  // namespace lf

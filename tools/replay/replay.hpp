@@ -1,0 +1,30 @@
+#pragma once
+// Runs the editor's own code on the off-screen presenter with a scripted keyboard
+// and reports the screen it leaves.
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "interaction/program_flow.hpp"
+#include "screen/screen.hpp"
+
+namespace lf {
+
+struct ReplayOutcome {
+    RunResult result;
+    bool ended = false;  // false when the script ran out while the editor waited
+    std::optional<WaitingFor> waiting_for;
+    Screen screen;
+};
+
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<std::string> keys);
+
+nlohmann::ordered_json replay_report(const ReplayOutcome& outcome);
+// The screen now shown as colour indices: the page, or the text screen as 640 x 400.
+std::vector<std::uint8_t> shown_pixels(const Screen& screen, int& width, int& height);
+
+}  // namespace lf

@@ -1,10 +1,34 @@
 #include "interaction/money_and_save.hpp"
 
+#include <signal.h>
+
 #include "screen/page.hpp"
 
 namespace lf {
+namespace {
+
+// Holds back the signals that end a run while the save is under way, so that a
+// save is never left half done; they are delivered once it is complete.
+class DeferredSignals {
+public:
+    DeferredSignals() {
+        sigset_t deferred;
+        sigemptyset(&deferred);
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&deferred, signal_number);
+        pthread_sigmask(SIG_BLOCK, &deferred, &previous_);
+    }
+    ~DeferredSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    DeferredSignals(const DeferredSignals&) = delete;
+    DeferredSignals& operator=(const DeferredSignals&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+}  // namespace
 
 void write_back(Editor& editor) {
+    const DeferredSignals deferred;
     for (int cell_index : editable_cells)
         write_cell(editor.roster, editor.record, editor.record_number, cell_index);
     flush_and_close_roster(editor.roster);

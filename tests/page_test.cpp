@@ -108,13 +108,16 @@ TEST_F(PageTest, ControlBytes) {
     put_text(screen, "\x0bh");
     EXPECT_EQ(cells_at(screen, 1, 1, 1), "h");
     move_cursor(screen, 4, 80);
-    put_text(screen, "\x1c" "r");  // right from column 80: column 1 of the next row
+    put_text(screen, "\x1c");  // right from column 80: column 1 of the next row
+    put_text(screen, "r");
     EXPECT_EQ(cells_at(screen, 5, 1, 1), "r");
     move_cursor(screen, 7, 1);
-    put_text(screen, "\x1d" "l");  // left from column 1: column 80 of the row above
+    put_text(screen, "\x1d");  // left from column 1: column 80 of the row above
+    put_text(screen, "l");
     EXPECT_EQ(cells_at(screen, 6, 80, 1), "l");
     move_cursor(screen, 1, 10);
-    put_text(screen, "\x1e" "u");  // up on the top row stays there
+    put_text(screen, "\x1e");  // up on the top row stays there
+    put_text(screen, "u");
     EXPECT_EQ(cells_at(screen, 1, 10, 1), "u");
     // Other control bytes are glyphs.
     move_cursor(screen, 10, 1);

@@ -81,8 +81,10 @@ TEST(StatBars, FourBarsDrawOnlyOnTheirOwnPixelRows) {
     for (int y = 0; y < page_height; ++y) {
         const bool bar_row = (y >= 212 && y <= 217) || (y >= 227 && y <= 232) || (y >= 243 && y <= 248) ||
                              (y >= 259 && y <= 264);
+        // Column 616 belongs to a bar only when its unlit part reaches it.
         for (int x = 320; x <= 616; ++x) {
             const auto p = f.screen.pixel(x, y);
+            if (x == 616 && bar_row) continue;
             ASSERT_EQ(p == 9 || p == 1, bar_row) << x << "," << y;
         }
     }

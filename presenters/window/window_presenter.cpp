@@ -118,6 +118,9 @@ std::optional<OpenFailure> WindowPresenter::open_graphics() {
     }
     ignore_unused_events();
     SDL_StartTextInput();
+    // The window's first appearance is drawn by the first present anyway.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
     return std::nullopt;
 }
 

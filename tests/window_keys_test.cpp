@@ -1,0 +1,194 @@
+// Keys through SDL itself: events pushed into SDL's queue must reach the editor's
+// key queue as the right key texts, each key once.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "presenters/window/window_presenter.hpp"
+#include "window_test_support.hpp"
+
+namespace lf {
+namespace {
+
+using test::WindowFixture;
+
+// One pushed event: a key press (possibly a repeat) or a piece of typed text.
+struct PushedEvent {
+    SDL_Keycode key = SDLK_UNKNOWN;
+    Uint16 modifiers = KMOD_NONE;
+    Uint8 repeat = 0;
+    const char* text = nullptr;
+};
+
+PushedEvent press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+    return {key, modifiers, 0, nullptr};
+}
+PushedEvent held(SDL_Keycode key) {
+    return {key, KMOD_NONE, 1, nullptr};
+}
+PushedEvent text(const char* utf8) {
+    return {SDLK_UNKNOWN, KMOD_NONE, 0, utf8};
+}
+
+void push(const PushedEvent& pushed, Uint32 window_id) {
+    SDL_Event event{};
+    if (pushed.text != nullptr) {
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = window_id;
+        SDL_strlcpy(event.text.text, pushed.text, sizeof event.text.text);
+    } else {
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = window_id;
+        event.key.state = SDL_PRESSED;
+        event.key.repeat = pushed.repeat;
+        event.key.keysym.sym = pushed.key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(pushed.key);
+        event.key.keysym.mod = pushed.modifiers;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+std::vector<std::string> queued(KeyQueue& keys) {
+    std::vector<std::string> out;
+    for (std::string key = poll_key(keys); !key.empty(); key = poll_key(keys)) out.push_back(key);
+    return out;
+}
+
+std::string ext(std::uint8_t scan_code) {
+    return extended_key(scan_code);
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<PushedEvent> events;
+    std::vector<std::string> keys;
+};
+
+const std::vector<KeyCase> key_cases{
+    // A printable key arrives as a key event and a text event: one key.
+    {"Letter", {press(SDLK_a), text("a")}, {"a"}},
+    {"ShiftedLetter", {press(SDLK_a, KMOD_LSHIFT), text("A")}, {"A"}},
+    {"Digit", {press(SDLK_5), text("5")}, {"5"}},
+    {"Space", {press(SDLK_SPACE), text(" ")}, {" "}},
+    {"KeypadDigitWithNumLock", {press(SDLK_KP_5, KMOD_NUM), text("5")}, {"5"}},
+    {"AccentedLetter", {press(SDLK_UNKNOWN), text("\xC3\xA9")}, {"\x82"}},
+    // Text without a key event: compose sequences and input methods.
+    {"ComposedText", {text("\xC3\xBC")}, {"\x81"}},
+    {"InputMethodText", {text("12\xC3\xA9")}, {"1", "2", "\x82"}},
+    {"TextWithoutCodePageByte", {text("\xE2\x82\xAC"), text("\xE6\x97\xA5")}, {}},
+    {"PictureOfAControlByte", {text("\xC2\xA7"), text("\xE2\x99\xA5")}, {}},
+    // Control keys and keys without a character come from the key event.
+    {"Escape", {press(SDLK_ESCAPE)}, {"\x1b"}},
+    {"Enter", {press(SDLK_RETURN)}, {"\r"}},
+    {"KeypadEnter", {press(SDLK_KP_ENTER)}, {"\r"}},
+    {"Backspace", {press(SDLK_BACKSPACE)}, {"\b"}},
+    {"Tab", {press(SDLK_TAB)}, {"\t"}},
+    {"CtrlLetters",
+     {press(SDLK_a, KMOD_LCTRL), press(SDLK_r, KMOD_RCTRL), press(SDLK_z, KMOD_LCTRL)},
+     {"\x01", "\x12", "\x1a"}},
+    {"CtrlLetterWhoseTextIsSentToo", {press(SDLK_u, KMOD_LCTRL), text("u")}, {"\x15"}},
+    {"CursorKeys",
+     {press(SDLK_LEFT), press(SDLK_RIGHT), press(SDLK_UP), press(SDLK_DOWN), press(SDLK_HOME),
+      press(SDLK_END), press(SDLK_PAGEUP), press(SDLK_PAGEDOWN), press(SDLK_INSERT),
+      press(SDLK_DELETE)},
+     {ext(75), ext(77), ext(72), ext(80), ext(71), ext(79), ext(73), ext(81), ext(82), ext(83)}},
+    {"CtrlCursorKeys",
+     {press(SDLK_LEFT, KMOD_LCTRL), press(SDLK_RIGHT, KMOD_RCTRL), press(SDLK_END, KMOD_LCTRL),
+      press(SDLK_HOME, KMOD_LCTRL)},
+     {ext(115), ext(116), ext(117), ext(119)}},
+    {"FunctionKeys",
+     {press(SDLK_F1), press(SDLK_F10), press(SDLK_F11), press(SDLK_F12)},
+     {ext(59), ext(68), ext(133), ext(134)}},
+    {"KeypadWithoutNumLock",
+     {press(SDLK_KP_4), press(SDLK_KP_7), press(SDLK_KP_PERIOD)},
+     {ext(75), ext(71), ext(83)}},
+    // Repeats: every repeated key event of a control key is a key; a repeated
+    // printable key is a key per text event.
+    {"RepeatedBackspace",
+     {press(SDLK_BACKSPACE), held(SDLK_BACKSPACE), held(SDLK_BACKSPACE)},
+     {"\b", "\b", "\b"}},
+    {"RepeatedArrow", {press(SDLK_RIGHT), held(SDLK_RIGHT)}, {ext(77), ext(77)}},
+    {"RepeatedLetter",
+     {press(SDLK_x), text("x"), held(SDLK_x), text("x"), held(SDLK_x), text("x")},
+     {"x", "x", "x"}},
+    {"ModifiersAlone",
+     {press(SDLK_LSHIFT), press(SDLK_LCTRL, KMOD_LCTRL), press(SDLK_CAPSLOCK)},
+     {}},
+};
+
+class WindowKeys : public ::testing::TestWithParam<KeyCase> {
+protected:
+    WindowFixture fixture;
+};
+
+TEST_P(WindowKeys, EventsBecomeKeyTextsEachOnce) {
+    WindowPresenter presenter(WindowFixture::test_options());
+    ASSERT_FALSE(presenter.open_graphics());
+    const Screen screen;
+    KeyQueue keys;
+    const Uint32 window_id = SDL_GetWindowID(presenter.window());
+    for (const PushedEvent& event : GetParam().events) push(event, window_id);
+    ASSERT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), InputState::open);
+    EXPECT_EQ(queued(keys), GetParam().keys);
+}
+
+std::string case_name(const ::testing::TestParamInfo<KeyCase>& c) {
+    return c.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowKeys, ::testing::ValuesIn(key_cases), case_name);
+
+class WindowInput : public ::testing::Test {
+protected:
+    WindowFixture fixture;
+    WindowPresenter presenter{WindowFixture::test_options()};
+    Screen screen;
+    KeyQueue keys;
+
+    void SetUp() override { ASSERT_FALSE(presenter.open_graphics()); }
+    Uint32 window_id() const { return SDL_GetWindowID(presenter.window()); }
+};
+
+TEST_F(WindowInput, WaitingReturnsOnceAKeyIsQueued) {
+    push(press(SDLK_n), window_id());
+    push(text("n"), window_id());
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::menu), InputState::open);
+    EXPECT_EQ(queued(keys), std::vector<std::string>{"n"});
+}
+
+TEST_F(WindowInput, KeysTypedDuringAPauseWaitForLater) {
+    push(text("4"), window_id());
+    push(press(SDLK_RETURN), window_id());
+    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(1)), InputState::open);
+    EXPECT_EQ(queued(keys), (std::vector<std::string>{"4", "\r"}));
+}
+
+TEST_F(WindowInput, CtrlCInterruptsWaitingAndPausingAndIsNotQueued) {
+    push(press(SDLK_c, KMOD_LCTRL), window_id());
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::line), InputState::interrupted);
+    EXPECT_TRUE(keys.empty());
+    // An hour's pause ends at once: the editor is on its way out.
+    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::hours(1)), InputState::interrupted);
+}
+
+TEST_F(WindowInput, ClosingTheWindowEndsInputAtOnce) {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = window_id();
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::hours(1)), InputState::closed);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::save), InputState::closed);
+}
+
+TEST_F(WindowInput, QuitEndsWaitingAtOnce) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::closed);
+}
+
+}  // namespace
+}  // namespace lf

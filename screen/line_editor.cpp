@@ -182,7 +182,8 @@ Outcome apply_character_key(LineEditor& editor, std::string_view key) {
             erase_line(editor);
             break;
         default: {
-            // 127 is Ctrl+Backspace on some keyboards, a control key like the rest.
+            // 127 is Ctrl+Backspace on some keyboards, a control key like the rest; Ctrl+C
+            // (3) comes here only when a presenter passes it on instead of interrupting.
             const auto byte = static_cast<std::uint8_t>(key[0]);
             if (byte < 32 || byte == 127) return Outcome::bell;
             return type_text(editor, key);

@@ -165,13 +165,25 @@ TEST_F(WindowInput, KeysTypedDuringAPauseWaitForLater) {
     EXPECT_EQ(queued(keys), (std::vector<std::string>{"4", "\r"}));
 }
 
-TEST_F(WindowInput, CtrlCInterruptsWaitingAndPausingAndIsNotQueued) {
-    push(press(SDLK_c, KMOD_LCTRL), window_id());
+class WindowInterrupt : public ::testing::TestWithParam<SDL_Keycode> {
+protected:
+    WindowFixture fixture;
+};
+
+TEST_P(WindowInterrupt, InterruptsWaitingAndPausingAndIsNotQueued) {
+    WindowPresenter presenter(WindowFixture::test_options());
+    ASSERT_FALSE(presenter.open_graphics());
+    const Screen screen;
+    KeyQueue keys;
+    push(press(GetParam(), KMOD_LCTRL), SDL_GetWindowID(presenter.window()));
     EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::line), InputState::interrupted);
     EXPECT_TRUE(keys.empty());
     // An hour's pause ends at once: the editor is on its way out.
     EXPECT_EQ(presenter.pause(screen, keys, std::chrono::hours(1)), InputState::interrupted);
 }
+
+// Ctrl+C and Ctrl+Break.
+INSTANTIATE_TEST_SUITE_P(Window, WindowInterrupt, ::testing::Values(SDLK_c, SDLK_PAUSE));
 
 TEST_F(WindowInput, ClosingTheWindowEndsInputAtOnce) {
     SDL_Event close{};

@@ -80,10 +80,16 @@ TEST_P(WindowScaling, PageIsEnlargedByTheLargestWholeFactorAndCentred) {
     expect_frame_shows(frame, screen.pixels, page_height, c.scale);
 }
 
+std::string scale_case_name(const ::testing::TestParamInfo<ScaleCase>& c) {
+    return std::to_string(c.param.window.width) + "x" + std::to_string(c.param.window.height) +
+           "_scale" + std::to_string(c.param.scale);
+}
+
 INSTANTIATE_TEST_SUITE_P(Window, WindowScaling,
                          ::testing::Values(ScaleCase{{640, 480}, 1}, ScaleCase{{1000, 700}, 1},
                                            ScaleCase{{1280 + 30, 960 + 50}, 2},
-                                           ScaleCase{{1920 + 17, 1440 + 9}, 3}));
+                                           ScaleCase{{1920 + 17, 1440 + 9}, 3}),
+                         scale_case_name);
 
 class WindowPresenterTest : public ::testing::Test {
 protected:
@@ -211,9 +217,15 @@ TEST_P(WindowCursorMark, IsDrawnOverThePageInTheCurrentColour) {
     EXPECT_EQ(screen.pixels, page_before);
 }
 
+std::string mark_case_name(const ::testing::TestParamInfo<MarkCase>& c) {
+    return std::string(c.param.mode == InputMode::insert ? "Insert" : "Overwrite") + "_scale" +
+           std::to_string(c.param.scale);
+}
+
 INSTANTIATE_TEST_SUITE_P(Window, WindowCursorMark,
                          ::testing::Values(MarkCase{InputMode::overwrite, 1, 2},
-                                           MarkCase{InputMode::insert, 2, 8}));
+                                           MarkCase{InputMode::insert, 2, 8}),
+                         mark_case_name);
 
 TEST_F(WindowPresenterTest, EachNewBellBeepsOnceAndABurstIsCut) {
     WindowPresenter presenter(WindowFixture::test_options());

@@ -96,12 +96,12 @@ std::vector<char32_t> code_points_of(std::string_view utf8) {
             ++i;
             continue;
         }
-        char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+        char32_t code_point = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
         bool well_formed = true;
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + k]);
             well_formed = well_formed && (next & 0xC0) == 0x80;
-            code_point = (code_point << 6) | (next & 0x3F);
+            code_point = (code_point << 6) | static_cast<char32_t>(next & 0x3F);
         }
         if (!well_formed) {
             ++i;
@@ -137,6 +137,8 @@ std::string key_of_keydown(const SDL_Keysym& keysym) {
             break;
     }
     const bool ctrl = held(keysym, KMOD_CTRL);
+    // Ctrl+Break stops a program as Ctrl+C does.
+    if (keysym.sym == SDLK_PAUSE && ctrl) return character_key(key_interrupt);
     if (auto scan_code = scan_code_of(keysym.sym, ctrl)) return extended_key(*scan_code);
     if (!held(keysym, KMOD_NUM)) {
         if (auto cursor_key = keypad_cursor_key(keysym.scancode))

@@ -62,6 +62,11 @@ SDL_Rect mark_in_page(const InputCursor& cursor) {
                     mark_height};
 }
 
+bool has_mark(const Screen& screen) {
+    return screen.input_cursor && screen.input_cursor->row >= 1 &&
+           screen.input_cursor->row <= screen.grid().rows;
+}
+
 bool same_cursor(const std::optional<InputCursor>& a, const std::optional<InputCursor>& b) {
     if (!a || !b) return a.has_value() == b.has_value();
     return a->row == b->row && a->column == b->column && a->mode == b->mode;
@@ -136,6 +141,8 @@ std::optional<OpenFailure> WindowPresenter::open_window() {
         SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return no_display(sdl_reason());
+    // Smaller, the window would cut off part of the page.
+    SDL_SetWindowMinimumSize(window_, page_width, page_height);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return no_display(sdl_reason());
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -337,15 +344,12 @@ void WindowPresenter::follow_cursor(const Screen& screen, Clock::time_point now)
 }
 
 bool WindowPresenter::mark_shown(const Screen& screen, Clock::time_point now) const {
-    if (!screen.input_cursor || screen.input_cursor->row < 1 ||
-        screen.input_cursor->row > screen.grid().rows)
-        return false;
-    return ((now - blink_start_) / blink_phase) % 2 == 0;
+    return has_mark(screen) && ((now - blink_start_) / blink_phase) % 2 == 0;
 }
 
 std::optional<std::chrono::steady_clock::time_point> WindowPresenter::next_blink(
     const Screen& screen, Clock::time_point now) const {
-    if (!screen.input_cursor) return std::nullopt;
+    if (!has_mark(screen)) return std::nullopt;
     const auto phases = (now - blink_start_) / blink_phase;
     return blink_start_ + (phases + 1) * blink_phase;
 }

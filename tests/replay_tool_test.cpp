@@ -1,0 +1,136 @@
+// The replay tool as users and other tests call it: its arguments, key scripts
+// and the three outputs.
+
+#include <nlohmann/json.hpp>
+
+#include "process_support.hpp"
+#include "test_support.hpp"
+
+namespace lf {
+namespace {
+
+using test::run_program;
+using test::ScratchFolder;
+
+class ReplayToolTest : public ::testing::Test {
+protected:
+    ReplayToolTest() { test::write_bytes(folder.roster(), test::make_record({.name = "Replayed", .speed = 3})); }
+    test::ProgramRun replay(std::vector<std::string> args, const std::string& input = {}) {
+        args.insert(args.begin(), {LF_REPLAY_BINARY, "-C", folder.path().string()});
+        return run_program(args, {}, test::RunAs::me, input);
+    }
+    ScratchFolder folder;
+};
+
+TEST_F(ReplayToolTest, ReportWhileWaitingAtTheMenu) {
+    const auto run = replay({});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["ended"], false);
+    EXPECT_TRUE(report["exit_status"].is_null());
+    EXPECT_EQ(report["waiting_for"], "menu");
+    EXPECT_EQ(report["screen"], "graphics");
+    EXPECT_EQ(report["cursor"]["row"], 23);
+    EXPECT_EQ(report["cursor"]["column"], 1);
+    EXPECT_EQ(report["colour"], 7);
+    EXPECT_EQ(report["bells"], 0);
+    ASSERT_EQ(report["rows"].size(), 30u);
+    ASSERT_EQ(report["colours"].size(), 30u);
+    EXPECT_EQ(report["rows"][3].get<std::string>().substr(0, 24), "Name          : Replayed");
+    EXPECT_EQ(report["colours"][3].get<std::string>().substr(0, 24), "3333333333333330bbbbbbbb");
+    for (const auto& row : report["colours"]) EXPECT_EQ(row.get<std::string>().size(), 80u);
+}
+
+TEST_F(ReplayToolTest, ReportAfterTheFarewell) {
+    const auto run = replay({"<esc>"});
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["ended"], true);
+    EXPECT_EQ(report["exit_status"], 0);
+    EXPECT_TRUE(report["waiting_for"].is_null());
+    EXPECT_EQ(report["screen"], "text");
+    ASSERT_EQ(report["rows"].size(), 25u);
+    EXPECT_EQ(report["rows"][0].get<std::string>().substr(9, 17), "No Changes Saved.");
+    EXPECT_EQ(report["cursor"]["row"], 2);
+}
+
+TEST_F(ReplayToolTest, ControlBytesOfANameAppearAsTheirPictures) {
+    test::write_bytes(folder.roster(), test::make_record({.name = std::string("A\x01\x1b\x7f", 4)}));
+    const auto report = nlohmann::json::parse(replay({}).out);
+    EXPECT_EQ(report["rows"][3].get<std::string>().substr(16, 10), "A\u263A\u2190\u2302");
+}
+
+TEST_F(ReplayToolTest, PageAndPngFiles) {
+    const auto page = folder.path() / "page.bin";
+    const auto png = folder.path() / "shot.png";
+    const auto report_file = folder.path() / "report.json";
+    const auto run = replay({"--page", page.string(), "--png", png.string(), "--report", report_file.string()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(run.out.empty());
+    const auto pixels = test::read_bytes(page);
+    ASSERT_EQ(pixels.size(), 307200u);
+    // Speed 3: light blue over 320..322, blue from 323 on, on pixel rows 212..217.
+    EXPECT_EQ(pixels[214 * 640 + 322], 9);
+    EXPECT_EQ(pixels[214 * 640 + 323], 1);
+    EXPECT_EQ(pixels[211 * 640 + 323], 0);
+    const auto png_bytes = test::read_bytes(png);
+    ASSERT_GT(png_bytes.size(), 8u);
+    EXPECT_EQ(std::string(png_bytes.begin() + 1, png_bytes.begin() + 4), "PNG");
+    EXPECT_EQ(nlohmann::json::parse(test::read_bytes(report_file))["waiting_for"], "menu");
+}
+
+TEST_F(ReplayToolTest, KeysFromAFileOrStandardInputWithLineBreaksIgnored) {
+    const auto keys = folder.path() / "keys.txt";
+    std::ofstream(keys) << "n\n<Esc>\n";
+    auto report = nlohmann::json::parse(replay({"--keys-file", keys.string()}).out);
+    EXPECT_EQ(report["screen"], "text");
+    report = nlohmann::json::parse(replay({"--keys-file", "-"}, "<ESC>").out);
+    EXPECT_EQ(report["ended"], true);
+}
+
+TEST_F(ReplayToolTest, BadArgumentsExitTwoBeforeAnythingRuns) {
+    const auto before = test::read_bytes(folder.roster());
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"<Nope>"},
+        {"<Esc"},
+        {"\u4e2d"},
+        {"--keys-file", (folder.path() / "missing.txt").string()},
+        {"--keys-file", "-", "n"},
+    };
+    for (const auto& args : bad) {
+        const auto run = replay(args);
+        EXPECT_EQ(run.exit_status, 2) << args[0];
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty()) << args[0];
+    }
+    const auto run = run_program({LF_REPLAY_BINARY, "-C", (folder.path() / "nowhere").string()});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));
+    EXPECT_EQ(test::read_bytes(folder.roster()), before);
+}
+
+TEST(KeyScript, NamesAndCharacters) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"aZ", {"a", "Z"}},
+        {"<lt><esc><CR><Enter><return><bs><Tab><Space>",
+         {"<", "\x1b", "\r", "\r", "\r", "\b", "\t", " "}},
+        {"<Left><Right><Up><Down><Home><End><PageUp><PageDown><Ins><Insert><Del>",
+         {extended_key(75), extended_key(77), extended_key(72), extended_key(80), extended_key(71),
+          extended_key(79), extended_key(73), extended_key(81), extended_key(82), extended_key(82),
+          extended_key(83)}},
+        {"<C-Left><C-Right><C-Home><C-End>",
+         {extended_key(115), extended_key(116), extended_key(119), extended_key(117)}},
+        {"<F1><F10><F11><F12>", {extended_key(59), extended_key(68), extended_key(133), extended_key(134)}},
+        {"<C-a><C-Z>", {"\x01", "\x1a"}},
+        {"\u00e9\u2591", {"\x82", "\xb0"}},
+    };
+    for (const auto& [script, keys] : cases) {
+        auto parsed = parse_key_script(script);
+        ASSERT_TRUE(std::holds_alternative<std::deque<std::string>>(parsed)) << script;
+        const auto& got = std::get<std::deque<std::string>>(parsed);
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), keys) << script;
+    }
+}
+
+}  // namespace
+}  // namespace lf

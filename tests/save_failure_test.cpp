@@ -39,6 +39,11 @@ TEST_F(SaveFailureTest, ReadOnlyRosterBrowsesButCannotSave) {
 }
 
 TEST_F(SaveFailureTest, FailedWritesFlushOrCloseEndInTheErrorTrap) {
+#ifdef __SANITIZE_ADDRESS__
+    // libfiu's preloaded wrappers and the sanitizer's interceptors do not mix; the
+    // normal build runs this, and the read-only test covers the path here.
+    GTEST_SKIP() << "fault injection by preloading is not possible under AddressSanitizer";
+#endif
     struct Case {
         const char* fault;
         const char* message;

@@ -1,8 +1,10 @@
 #include "presenters/window/window_presenter.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,28 @@ TEST_F(WindowPresenterTest, WithoutAnAudioDeviceTheBellIsSilent) {
     presenter.present(screen);
     EXPECT_EQ(presenter.beeps_queued(), 0u);
     EXPECT_EQ(presenter.frames_drawn(), 1u);
+}
+
+// Where ALSA finds no sound card its library complains on standard error; the
+// bell must not put that on the user's terminal.
+TEST_F(WindowPresenterTest, OpeningAudioWritesNothingOnStandardError) {
+    fixture.env.set("SDL_AUDIODRIVER", "alsa");
+    WindowPresenter presenter(WindowFixture::test_options());
+    ASSERT_FALSE(presenter.open_graphics());
+    const auto captured = fixture.home.path() / "stderr";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    Screen screen = patterned_page();
+    screen.bells = 1;
+    presenter.present(screen);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_TRUE(test::read_bytes(captured).empty());
 }
 
 TEST_F(WindowPresenterTest, FinishClosesTheWindowQuitsSdlAndLeavesTheTextScreen) {

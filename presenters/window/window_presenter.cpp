@@ -54,6 +54,14 @@ std::vector<std::uint8_t> shown_indices(const Screen& screen) {
                                      colour::black);
 }
 
+// The page in palette colours, refilled whenever it changes.
+SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, page_width, page_height);
+    if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    return texture;
+}
+
 // The cursor mark in page pixels: an underline to overwrite, a half-cell block to insert.
 SDL_Rect mark_in_page(const InputCursor& cursor) {
     const int column = std::clamp(cursor.column, 1, text_columns);
@@ -145,10 +153,8 @@ std::optional<OpenFailure> WindowPresenter::open_window() {
     SDL_SetWindowMinimumSize(window_, page_width, page_height);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return no_display(sdl_reason());
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 page_width, page_height);
+    texture_ = create_page_texture(renderer_);
     if (texture_ == nullptr) return no_display(sdl_reason());
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     return std::nullopt;
 }
 
@@ -245,9 +251,7 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
         case SDL_RENDER_DEVICE_RESET:
             // The texture went with the device; draw it anew.
             if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STREAMING, page_width, page_height);
-            if (texture_ != nullptr) SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+            texture_ = create_page_texture(renderer_);
             uploaded_version_.reset();
             window_stale_ = true;
             return;

@@ -102,6 +102,7 @@ struct InputCursor {
     int row = 1;
     int column = 1;
     InputMode mode = InputMode::overwrite;
+    bool operator==(const InputCursor&) const = default;
 };
 
 struct Screen {

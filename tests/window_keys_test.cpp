@@ -195,10 +195,24 @@ TEST_F(WindowInput, ClosingTheWindowEndsInputAtOnce) {
     EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::save), InputState::closed);
 }
 
-TEST_F(WindowInput, QuitEndsWaitingAtOnce) {
+TEST_F(WindowInput, AQuitOfItsOwnIsAnInterrupt) {
+    // SDL turns SIGINT and SIGTERM into a quit without a window close before it.
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::interrupted);
+}
+
+TEST_F(WindowInput, AQuitAfterTheWindowClosedStaysAClose) {
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = window_id();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::closed);
     EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::closed);
 }
 

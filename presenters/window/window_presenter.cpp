@@ -233,7 +233,9 @@ InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Unt
 void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
     switch (event.type) {
         case SDL_QUIT:
-            input_ = InputState::closed;
+            // Closing the window sends its close event first; a quit on its own is
+            // SDL's word for SIGINT or SIGTERM, an interrupt from outside.
+            if (input_ == InputState::open) input_ = InputState::interrupted;
             return;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

@@ -42,7 +42,8 @@ void write_roster(const std::filesystem::path& path, int records) {
     std::vector<char> record(lf::record_size);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (int n = 0; n < records; ++n) {
-        for (int j = 0; j < lf::record_size; ++j) record[static_cast<std::size_t>(j)] = static_cast<char>((n * 31 + j * 7) | 1);
+        for (int j = 0; j < lf::record_size; ++j)
+            record[static_cast<std::size_t>(j)] = static_cast<char>((n * 31 + j * 7) | 1);
         std::snprintf(record.data() + 2, 20, "Boxer %d", n);  // ends the name with a 0
         out.write(record.data(), lf::record_size);
     }
@@ -59,7 +60,8 @@ Figures measure(int records) {
     if (::pipe(pipe_fds) != 0) std::exit(1);
     const pid_t child = ::fork();
     if (child == 0) {
-        const auto folder = std::filesystem::temp_directory_path() / ("lf-bench-" + std::to_string(::getpid()));
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("lf-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         write_roster(folder / "BCDATA1.DAT", records);
         BrowsingPresenter presenter(records);
@@ -69,7 +71,8 @@ Figures measure(int records) {
         std::filesystem::remove_all(folder);
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        Figures f{std::chrono::duration<double, std::micro>(elapsed).count() / records, usage.ru_maxrss};
+        Figures f{std::chrono::duration<double, std::micro>(elapsed).count() / records,
+                  usage.ru_maxrss};
         if (result.ending != lf::Ending::closed) f.microseconds_per_step = -1;
         if (::write(pipe_fds[1], &f, sizeof f) != sizeof f) ::_exit(1);
         ::_exit(0);
@@ -86,10 +89,10 @@ Figures measure(int records) {
 int main() {
     const Figures small = measure(1000);
     const Figures large = measure(100000);
-    std::printf("browse step, 1,000 records:   %8.2f us   peak memory %ld KiB\n", small.microseconds_per_step,
-                small.peak_kib);
-    std::printf("browse step, 100,000 records: %8.2f us   peak memory %ld KiB\n", large.microseconds_per_step,
-                large.peak_kib);
+    std::printf("browse step, 1,000 records:   %8.2f us   peak memory %ld KiB\n",
+                small.microseconds_per_step, small.peak_kib);
+    std::printf("browse step, 100,000 records: %8.2f us   peak memory %ld KiB\n",
+                large.microseconds_per_step, large.peak_kib);
     std::printf("peak memory ratio 100,000 / 1,000 records: %.2f\n",
                 static_cast<double>(large.peak_kib) / static_cast<double>(small.peak_kib));
     return 0;

@@ -10,7 +10,7 @@ namespace lf {
 namespace failure_code {
 inline constexpr int illegal_request = 5;  // the display cannot show the graphics page
 inline constexpr int out_of_memory = 7;
-inline constexpr int device_error = 57;   // a read or write of the medium failed
+inline constexpr int device_error = 57;  // a read or write of the medium failed
 inline constexpr int disk_full = 61;
 inline constexpr int access_denied = 70;  // e.g. a roster that may only be read
 inline constexpr int file_access = 75;    // the roster could not be opened

@@ -38,10 +38,14 @@ constexpr FieldPrompt field_prompts[] = {
     {Field::overall, "(1-255)         ", 1500, 12, 1, 255},
 };
 
-bool is_rating(Field field) { return place_of(field).row >= 14; }
+bool is_rating(Field field) {
+    return place_of(field).row >= 14;
+}
 
 // 1500 empty steps of the original loop last about a second.
-std::chrono::milliseconds pause_length(int steps) { return std::chrono::milliseconds(steps * 2 / 3); }
+std::chrono::milliseconds pause_length(int steps) {
+    return std::chrono::milliseconds(steps * 2 / 3);
+}
 
 bool accepts(const FieldPrompt& prompt, float entry) {
     return entry >= prompt.low && entry <= prompt.high &&
@@ -57,7 +61,8 @@ InputState run_field_prompt(Editor& editor, const FieldPrompt& prompt) {
     move_cursor(screen, row, 17);
     set_colour(screen, colour::white);
     put_text_line(screen, prompt.hint);
-    const InputState paused = console.presenter.pause(screen, console.keys, pause_length(prompt.pause_steps));
+    const InputState paused =
+        console.presenter.pause(screen, console.keys, pause_length(prompt.pause_steps));
     if (paused != InputState::open) return paused;
     move_cursor(screen, row, 17);
     put_text_line(screen, std::string(static_cast<std::size_t>(prompt.blank_run), ' '));

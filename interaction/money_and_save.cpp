@@ -14,7 +14,8 @@ public:
     DeferredSignals() {
         sigset_t deferred;
         sigemptyset(&deferred);
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&deferred, signal_number);
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&deferred, signal_number);
         pthread_sigmask(SIG_BLOCK, &deferred, &previous_);
     }
     ~DeferredSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

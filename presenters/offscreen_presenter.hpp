@@ -18,7 +18,9 @@ public:
     std::optional<OpenFailure> open_graphics() override { return std::nullopt; }
     void present(const Screen&) override {}
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
-    InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override { return InputState::open; }
+    InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override {
+        return InputState::open;
+    }
     void finish(const Screen& screen) override { final_screen_ = screen; }
 
     // Where the editor waited when the script had run out; empty if it never did.

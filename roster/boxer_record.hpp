@@ -30,9 +30,9 @@ inline constexpr int disqualified = 158;
 
 // The only cells ever written back, in the order of the write-back.
 inline constexpr std::array<int, 14> editable_cells{
-    cell::rank,      cell::speed,        cell::power,      cell::stamina,   cell::overall,
-    cell::total_fights, cell::wins,      cell::losses,     cell::money_low, cell::money_middle,
-    cell::money_high, cell::kos,         cell::tkos,       cell::disqualified};
+    cell::rank,         cell::speed, cell::power,  cell::stamina,     cell::overall,
+    cell::total_fights, cell::wins,  cell::losses, cell::money_low,   cell::money_middle,
+    cell::money_high,   cell::kos,   cell::tkos,   cell::disqualified};
 
 // The boxer on screen. The name is cells 2 to last_name_cell; 0 means no name.
 struct WorkingRecord {

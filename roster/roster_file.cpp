@@ -49,9 +49,13 @@ bool refill(RosterFile& roster) {
 
 }  // namespace
 
-RosterFile::~RosterFile() { close_roster(*this); }
+RosterFile::~RosterFile() {
+    close_roster(*this);
+}
 
-std::filesystem::path roster_path(const RosterFile& roster) { return roster.folder / roster_file_name; }
+std::filesystem::path roster_path(const RosterFile& roster) {
+    return roster.folder / roster_file_name;
+}
 
 void open_roster(RosterFile& roster) {
     const std::string path = roster_path(roster).string();
@@ -92,18 +96,21 @@ void read_next_record(RosterFile& roster, WorkingRecord& record) {
             const bool buffered = roster.read_position >= roster.buffer_start &&
                                   roster.read_position < roster.buffer_start + roster.buffer_length;
             if (buffered || refill(roster)) {
-                byte = roster.buffer[static_cast<std::size_t>(roster.read_position - roster.buffer_start)];
+                byte = roster.buffer[static_cast<std::size_t>(roster.read_position -
+                                                              roster.buffer_start)];
                 ++roster.read_position;
             } else {
                 file_ended = true;
             }
         }
         record[j] = byte;
-        if (record.last_name_cell == 0 && j > cell::name_start && byte == 0) record.last_name_cell = j - 1;
+        if (record.last_name_cell == 0 && j > cell::name_start && byte == 0)
+            record.last_name_cell = j - 1;
     }
 }
 
-void write_cell(RosterFile& roster, const WorkingRecord& record, int record_number, int cell_index) {
+void write_cell(RosterFile& roster, const WorkingRecord& record, int record_number,
+                int cell_index) {
     const auto offset = static_cast<off_t>(record_number - 1) * record_size + cell_index;
     const std::uint8_t byte = record[cell_index];
     for (;;) {

@@ -36,7 +36,9 @@ inline constexpr char key_backspace = 8;
 inline constexpr char key_tab = 9;
 inline constexpr char key_interrupt = 3;  // Ctrl+C
 
-inline std::string character_key(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
+inline std::string character_key(std::uint8_t c) {
+    return std::string(1, static_cast<char>(c));
+}
 inline std::string extended_key(std::uint8_t scan_code) {
     return std::string{'\0', static_cast<char>(scan_code)};
 }

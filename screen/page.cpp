@@ -15,7 +15,9 @@
 namespace lf {
 namespace {
 
-bool on_page(const Screen& screen) { return screen.mode == DisplayMode::graphics; }
+bool on_page(const Screen& screen) {
+    return screen.mode == DisplayMode::graphics;
+}
 
 void fill_cell_pixels(Screen& screen, int row, int column, std::uint8_t byte, std::uint8_t colour) {
     const Glyph& glyph = glyph_of(byte);
@@ -180,7 +182,9 @@ void clear_screen(Screen& screen) {
     ++screen.version;
 }
 
-void set_colour(Screen& screen, std::uint8_t colour) { screen.colour = colour; }
+void set_colour(Screen& screen, std::uint8_t colour) {
+    screen.colour = colour;
+}
 
 void move_cursor(Screen& screen, int row, int column) {
     TextGrid& grid = screen.grid();
@@ -204,14 +208,18 @@ void line_feed(Screen& screen) {
     ++screen.version;
 }
 
-void put_text(Screen& screen, std::string_view bytes) { put_item(screen, bytes); }
+void put_text(Screen& screen, std::string_view bytes) {
+    put_item(screen, bytes);
+}
 
 void put_text_line(Screen& screen, std::string_view bytes) {
     put_item(screen, bytes);
     line_feed(screen);
 }
 
-void put_number(Screen& screen, float value) { put_item(screen, number_text(value) + " "); }
+void put_number(Screen& screen, float value) {
+    put_item(screen, number_text(value) + " ");
+}
 
 void put_number_line(Screen& screen, float value) {
     put_number(screen, value);

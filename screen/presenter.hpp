@@ -35,7 +35,8 @@ public:
     // Show the screen, then block until the queue holds a key or input ends.
     virtual InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) = 0;
     // Let about `length` pass, staying responsive; keys typed meanwhile are queued.
-    virtual InputState pause(const Screen& screen, KeyQueue& keys, std::chrono::milliseconds length) = 0;
+    virtual InputState pause(const Screen& screen, KeyQueue& keys,
+                             std::chrono::milliseconds length) = 0;
     // Leave the display for good. What the text screen (or the start-up terminal)
     // holds is left on the user's terminal.
     virtual void finish(const Screen& screen) = 0;

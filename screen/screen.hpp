@@ -77,7 +77,9 @@ struct TextGrid {
     int row = 1;
     int column = 1;
 
-    Cell& at(int r, int c) { return cells[static_cast<std::size_t>((r - 1) * text_columns + (c - 1))]; }
+    Cell& at(int r, int c) {
+        return cells[static_cast<std::size_t>((r - 1) * text_columns + (c - 1))];
+    }
     const Cell& at(int r, int c) const {
         return cells[static_cast<std::size_t>((r - 1) * text_columns + (c - 1))];
     }
@@ -110,8 +112,9 @@ struct Screen {
     std::vector<std::uint8_t> pixels =
         std::vector<std::uint8_t>(static_cast<std::size_t>(page_width * page_height));
     TextGrid page;  // the text cells of the graphics page
-    TextGrid text_screen{text_screen_rows, text_screen_rows - 1,
-                         std::vector<Cell>(static_cast<std::size_t>(text_screen_rows * text_columns))};
+    TextGrid text_screen{
+        text_screen_rows, text_screen_rows - 1,
+        std::vector<Cell>(static_cast<std::size_t>(text_screen_rows* text_columns))};
     std::uint8_t colour = colour::white;
     std::optional<LogicalWindow> window;
     std::optional<InputCursor> input_cursor;
@@ -124,8 +127,12 @@ struct Screen {
 
     TextGrid& grid() { return mode == DisplayMode::text ? text_screen : page; }
     const TextGrid& grid() const { return mode == DisplayMode::text ? text_screen : page; }
-    std::uint8_t& pixel(int x, int y) { return pixels[static_cast<std::size_t>(y * page_width + x)]; }
-    std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * page_width + x)]; }
+    std::uint8_t& pixel(int x, int y) {
+        return pixels[static_cast<std::size_t>(y * page_width + x)];
+    }
+    std::uint8_t pixel(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y * page_width + x)];
+    }
 };
 
 }  // namespace lf

@@ -16,7 +16,9 @@ std::string weight_text_of(std::uint8_t weight_cell) {
     return number_text(weight);
 }
 
-std::string money_text_of(std::uint32_t money) { return number_text(static_cast<float>(money)); }
+std::string money_text_of(std::uint32_t money) {
+    return number_text(static_cast<float>(money));
+}
 
 void clear_value_column(Screen& screen) {
     const std::string blanks22(22, ' ');

@@ -11,7 +11,19 @@
 namespace lf {
 
 // The eleven numeric fields, in the order of their rows (7 to 17).
-enum class Field { rank, total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, overall };
+enum class Field {
+    rank,
+    total_fights,
+    wins,
+    losses,
+    kos,
+    tkos,
+    disqualified,
+    speed,
+    power,
+    stamina,
+    overall
+};
 inline constexpr int field_count = 11;
 
 struct FieldPlace {

@@ -42,7 +42,8 @@ void draw_stat_bar(Screen& screen, const SheetState& sheet, Field field) {
     set_colour(screen, colour::white);
 
     move_cursor(screen, row, 36);
-    put_number_line(screen, static_cast<float>(integer_part(static_cast<double>(value) * 100.0 / 255.0)));
+    put_number_line(screen,
+                    static_cast<float>(integer_part(static_cast<double>(value) * 100.0 / 255.0)));
     move_cursor(screen, row, 40);
     put_text_line(screen, "%");
 }

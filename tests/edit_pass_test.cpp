@@ -12,15 +12,26 @@ using test::replay;
 using test::ScratchFolder;
 
 // Field order of the pass and the cell each one sets.
-constexpr int pass_cells[] = {cell::rank, cell::total_fights, cell::wins, cell::losses, cell::kos, cell::tkos,
-                              cell::disqualified, cell::speed, cell::power, cell::stamina, cell::overall};
+constexpr int pass_cells[] = {cell::rank,  cell::total_fights, cell::wins,         cell::losses,
+                              cell::kos,   cell::tkos,         cell::disqualified, cell::speed,
+                              cell::power, cell::stamina,      cell::overall};
 
-const test::BoxerSpec boxer{.name = "Editable", .rank = 5, .speed = 200, .power = 128, .stamina = 51,
-                            .overall = 255, .total_fights = 30, .wins = 20, .losses = 10, .kos = 5,
-                            .tkos = 3, .disqualified = 1, .money = 773};
+const test::BoxerSpec boxer{.name = "Editable",
+                            .rank = 5,
+                            .speed = 200,
+                            .power = 128,
+                            .stamina = 51,
+                            .overall = 255,
+                            .total_fights = 30,
+                            .wins = 20,
+                            .losses = 10,
+                            .kos = 5,
+                            .tkos = 3,
+                            .disqualified = 1,
+                            .money = 773};
 
-// Keys that edit the second record, giving `entry` to field `target` and keep every other field as it is:
-// Enter alone is refused by the ranges of rank and ratings, so those get a bad value.
+// Keys that edit the second record, giving `entry` to field `target` and keep every other field as
+// it is: Enter alone is refused by the ranges of rank and ratings, so those get a bad value.
 std::string pass_keys(int target, const std::string& entry) {
     const char* keep[] = {"99", "30", "20", "10", "5", "3", "1", "0", "0", "0", "0"};
     std::string keys = "ne";  // the boxer is the second record
@@ -46,11 +57,11 @@ TEST_F(EditPassTest, AcceptsWholeEntriesInRangeOnly) {
         int stored;  // -1: rejected, the old value stays
     };
     const Case cases[] = {
-        {0, "1", 1},       {0, "51", 51},    {0, "0", -1},     {0, "52", -1},   {0, "", -1},
-        {0, "12.5", -1},   {0, "12.0", 12},  {0, "51.000001", 51}, {0, "1E1", 10}, {1, "0", 0},
-        {1, "255", 255},   {1, "256", -1},   {1, "-1", -1},    {1, "", 0},      {1, "1E2", 100},
-        {6, "007", 7},     {7, "1", 1},      {7, "255", 255},  {7, "0", -1},    {7, "256", -1},
-        {10, "", -1},      {10, "&HFF", 255}, {4, "  12  ", 12},
+        {0, "1", 1},     {0, "51", 51},     {0, "0", -1},         {0, "52", -1},  {0, "", -1},
+        {0, "12.5", -1}, {0, "12.0", 12},   {0, "51.000001", 51}, {0, "1E1", 10}, {1, "0", 0},
+        {1, "255", 255}, {1, "256", -1},    {1, "-1", -1},        {1, "", 0},     {1, "1E2", 100},
+        {6, "007", 7},   {7, "1", 1},       {7, "255", 255},      {7, "0", -1},   {7, "256", -1},
+        {10, "", -1},    {10, "&HFF", 255}, {4, "  12  ", 12},
     };
     for (const Case& c : cases) {
         test::write_bytes(folder.roster(), original);
@@ -66,8 +77,8 @@ TEST_F(EditPassTest, AcceptsWholeEntriesInRangeOnly) {
 
 TEST_F(EditPassTest, ReprintsRejectedAndAcceptedValues) {
     // Rank rejected, Total Fights accepted, Speed rejected, Power accepted.
-    const auto out = replay(folder.path(),
-                            "ne999<CR>7<CR>20<CR>10<CR>005<CR>3<CR>1<CR>0<CR>77<CR>0<CR>0<CR>");
+    const auto out =
+        replay(folder.path(), "ne999<CR>7<CR>20<CR>10<CR>005<CR>3<CR>1<CR>0<CR>77<CR>0<CR>0<CR>");
     ASSERT_EQ(out.waiting_for, WaitingFor::money);
     const Screen& s = out.screen;
     EXPECT_EQ(cells_at(s, 7, 16, 4), " 5 9");  // the echo beyond the reprint stays
@@ -75,7 +86,8 @@ TEST_F(EditPassTest, ReprintsRejectedAndAcceptedValues) {
     EXPECT_EQ(test::colour_at(s, 7, 18), colour::light_cyan);
     EXPECT_EQ(test::colour_at(s, 7, 19), colour::white);
     EXPECT_EQ(cells_at(s, 8, 16, 3), " 7 ");
-    EXPECT_EQ(cells_at(s, 11, 16, 4), " 5 5");  // 005 reprinted as blank, 5, blank; the last 5 stays
+    EXPECT_EQ(cells_at(s, 11, 16, 4),
+              " 5 5");  // 005 reprinted as blank, 5, blank; the last 5 stays
     EXPECT_EQ(cells_at(s, 14, 16, 12), " 200  of 255");
     EXPECT_EQ(cells_at(s, 15, 16, 10), " 77 of 255");
     EXPECT_EQ(cells_at(s, 15, 36, 5), " 30 %");  // the Power bar was redrawn
@@ -104,12 +116,15 @@ TEST_F(EditPassTest, HintsShowWhileTheirPauseRuns) {
 }
 
 TEST_F(EditPassTest, SaveWritesTheFourteenCellsAndNothingElse) {
-    const auto out = replay(folder.path(), "ne7<CR>40<CR>30<CR>9<CR>8<CR>6<CR>4<CR>11<CR>22<CR>33<CR>44<CR>yy");
+    const auto out =
+        replay(folder.path(), "ne7<CR>40<CR>30<CR>9<CR>8<CR>6<CR>4<CR>11<CR>22<CR>33<CR>44<CR>yy");
     ASSERT_EQ(out.result.ending, Ending::saved);
     EXPECT_EQ(out.result.exit_status, 0);
     auto expected = original;
     const int values[] = {7, 40, 30, 9, 8, 6, 4, 11, 22, 33, 44};
-    for (int i = 0; i < 11; ++i) expected[static_cast<std::size_t>(208 + pass_cells[i])] = static_cast<std::uint8_t>(values[i]);
+    for (int i = 0; i < 11; ++i)
+        expected[static_cast<std::size_t>(208 + pass_cells[i])] =
+            static_cast<std::uint8_t>(values[i]);
     for (int money_cell : {cell::money_low, cell::money_middle, cell::money_high})
         expected[static_cast<std::size_t>(208 + money_cell)] = 255;
     EXPECT_EQ(test::read_bytes(folder.roster()), expected);

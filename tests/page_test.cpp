@@ -1,6 +1,7 @@
+#include "screen/page.hpp"
+
 #include <gtest/gtest.h>
 
-#include "screen/page.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -138,7 +139,8 @@ TEST_F(PageTest, LinesMapThroughTheSinglePrecisionWindow) {
     EXPECT_EQ(screen.window->sy, 0.8709090948104858f);
     set_colour(screen, colour::light_blue);
     draw_line(screen, 0, 26, 0, 32);
-    for (int y = 200; y < 230; ++y) EXPECT_EQ(screen.pixel(319, y), (y >= 212 && y <= 217) ? 9 : 0) << y;
+    for (int y = 200; y < 230; ++y)
+        EXPECT_EQ(screen.pixel(319, y), (y >= 212 && y <= 217) ? 9 : 0) << y;
     EXPECT_EQ(screen.pixel(320, 214), 0);
     draw_line(screen, 0.859375f, 9, 0.859375f, 14);
     EXPECT_EQ(screen.pixel(320, 227), 9);

@@ -24,8 +24,9 @@ enum class RunAs { me, nobody };
 
 // Runs `argv` with extra environment settings; RunAs::nobody drops root first, so
 // that file modes count.
-inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                              RunAs who = RunAs::me, const std::string& input = {}) {
+inline ProgramRun run_program(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env = {}, RunAs who = RunAs::me,
+                              const std::string& input = {}) {
     const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
                                           ("lf-run-" + std::to_string(::getpid()) + "-" +
                                            std::to_string(reinterpret_cast<std::uintptr_t>(&argv)));
@@ -60,8 +61,8 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(out_path),
-                   slurp(err_path)};
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+                   slurp(out_path), slurp(err_path)};
     std::filesystem::remove(out_path);
     std::filesystem::remove(err_path);
     std::filesystem::remove(in_path);

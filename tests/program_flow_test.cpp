@@ -52,7 +52,8 @@ TEST_F(ProgramFlowTest, MissingRosterIsCreatedAndEndsAtOnce) {
 }
 
 TEST_F(ProgramFlowTest, NStepsThroughTheRosterAndPastItsEnd) {
-    test::write_bytes(folder.roster(), test::join({make_record({.name = "First"}), make_record({.name = "Second"})}));
+    test::write_bytes(folder.roster(), test::join({make_record({.name = "First"}),
+                                                   make_record({.name = "Second"})}));
     auto out = replay(folder.path(), "n");
     EXPECT_EQ(cells_at(out.screen, 4, 17, 6), "Second");
     EXPECT_EQ(trimmed_row(out.screen, 24), "");
@@ -74,7 +75,8 @@ TEST_F(ProgramFlowTest, IncompleteLastRecordIsShownWithZeros) {
     EXPECT_EQ(cells_at(out.screen, 7, 16, 3), " 9 ");
     EXPECT_EQ(cells_at(out.screen, 8, 16, 3), " 0 ");  // cell 138 lies past the end
     EXPECT_EQ(cells_at(out.screen, 18, 16, 2), " 0");
-    EXPECT_EQ(trimmed_row(replay(folder.path(), "nn").screen, 24), std::string(30, ' ') + "Last Boxer On File");
+    EXPECT_EQ(trimmed_row(replay(folder.path(), "nn").screen, 24),
+              std::string(30, ' ') + "Last Boxer On File");
 }
 
 TEST_F(ProgramFlowTest, UnknownKeysOnlyRedrawTheMenu) {
@@ -93,8 +95,9 @@ TEST_F(ProgramFlowTest, EscapeSaysTheNotSavedFarewellAndWritesNothing) {
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.result.exit_status, 0);
     EXPECT_EQ(out.screen.mode, DisplayMode::text);
-    EXPECT_EQ(trimmed_row(out.screen, 1),
-              std::string(9, ' ') + "No Changes Saved. Look for more editors from Brisko and P.L.V.");
+    EXPECT_EQ(
+        trimmed_row(out.screen, 1),
+        std::string(9, ' ') + "No Changes Saved. Look for more editors from Brisko and P.L.V.");
     EXPECT_EQ(test::colour_at(out.screen, 1, 10), colour::light_grey);
     EXPECT_EQ(out.screen.text_screen.row, 2);
     EXPECT_EQ(test::read_bytes(folder.roster()), bytes);

@@ -14,7 +14,9 @@ using test::ScratchFolder;
 
 class ReplayToolTest : public ::testing::Test {
 protected:
-    ReplayToolTest() { test::write_bytes(folder.roster(), test::make_record({.name = "Replayed", .speed = 3})); }
+    ReplayToolTest() {
+        test::write_bytes(folder.roster(), test::make_record({.name = "Replayed", .speed = 3}));
+    }
     test::ProgramRun replay(std::vector<std::string> args, const std::string& input = {}) {
         args.insert(args.begin(), {LF_REPLAY_BINARY, "-C", folder.path().string()});
         return run_program(args, {}, test::RunAs::me, input);
@@ -54,7 +56,8 @@ TEST_F(ReplayToolTest, ReportAfterTheFarewell) {
 }
 
 TEST_F(ReplayToolTest, ControlBytesOfANameAppearAsTheirPictures) {
-    test::write_bytes(folder.roster(), test::make_record({.name = std::string("A\x01\x1b\x7f", 4)}));
+    test::write_bytes(folder.roster(),
+                      test::make_record({.name = std::string("A\x01\x1b\x7f", 4)}));
     const auto report = nlohmann::json::parse(replay({}).out);
     EXPECT_EQ(report["rows"][3].get<std::string>().substr(16, 10), "A\u263A\u2190\u2302");
 }
@@ -63,7 +66,8 @@ TEST_F(ReplayToolTest, PageAndPngFiles) {
     const auto page = folder.path() / "page.bin";
     const auto png = folder.path() / "shot.png";
     const auto report_file = folder.path() / "report.json";
-    const auto run = replay({"--page", page.string(), "--png", png.string(), "--report", report_file.string()});
+    const auto run =
+        replay({"--page", page.string(), "--png", png.string(), "--report", report_file.string()});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(run.out.empty());
     const auto pixels = test::read_bytes(page);
@@ -120,7 +124,8 @@ TEST(KeyScript, NamesAndCharacters) {
           extended_key(83)}},
         {"<C-Left><C-Right><C-Home><C-End>",
          {extended_key(115), extended_key(116), extended_key(119), extended_key(117)}},
-        {"<F1><F10><F11><F12>", {extended_key(59), extended_key(68), extended_key(133), extended_key(134)}},
+        {"<F1><F10><F11><F12>",
+         {extended_key(59), extended_key(68), extended_key(133), extended_key(134)}},
         {"<C-a><C-Z>", {"\x01", "\x1a"}},
         {"\u00e9\u2591", {"\x82", "\xb0"}},
     };

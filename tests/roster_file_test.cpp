@@ -1,8 +1,9 @@
+#include "roster/roster_file.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "common/failure.hpp"
-#include "roster/roster_file.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -48,7 +49,8 @@ TEST_F(RosterFileTest, ReadsWholeAndIncompleteRecordsInOrder) {
             ++count;
             if (count == 3) {
                 for (int j = 0; j < record_size; ++j)
-                    ASSERT_EQ(record[j], j < tail ? third[static_cast<std::size_t>(j)] : 0) << tail << " " << j;
+                    ASSERT_EQ(record[j], j < tail ? third[static_cast<std::size_t>(j)] : 0)
+                        << tail << " " << j;
             } else {
                 EXPECT_EQ(record[3], count == 1 ? 'n' : 'w');
             }

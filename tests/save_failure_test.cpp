@@ -28,7 +28,8 @@ TEST_F(SaveFailureTest, ReadOnlyRosterBrowsesButCannotSave) {
     std::filesystem::permissions(folder.roster(), std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
-    const auto run = run_program({LF_REPLAY_BINARY, "-C", folder.path().string(), save_keys}, {}, test::RunAs::nobody);
+    const auto run = run_program({LF_REPLAY_BINARY, "-C", folder.path().string(), save_keys}, {},
+                                 test::RunAs::nobody);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const auto report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["exit_status"], 1);
@@ -53,9 +54,10 @@ TEST_F(SaveFailureTest, FailedWritesFlushOrCloseEndInTheErrorTrap) {
                           {"posix/io/oc/close", "cannot close"}};
     for (const Case& c : cases) {
         test::write_bytes(folder.roster(), original);
-        const auto run = run_program({"/usr/bin/fiu-run", "-x", "-c", std::string("enable name=") + c.fault,
-                                      LF_REPLAY_BINARY, "-C", folder.path().string(), save_keys},
-                                     {"ASAN_OPTIONS=verify_asan_link_order=0"});
+        const auto run =
+            run_program({"/usr/bin/fiu-run", "-x", "-c", std::string("enable name=") + c.fault,
+                         LF_REPLAY_BINARY, "-C", folder.path().string(), save_keys},
+                        {"ASAN_OPTIONS=verify_asan_link_order=0"});
         ASSERT_EQ(run.exit_status, 0) << c.fault << run.err;
         const auto report = nlohmann::json::parse(run.out);
         EXPECT_EQ(report["exit_status"], 1) << c.fault;

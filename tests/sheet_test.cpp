@@ -1,5 +1,6 @@
-#include "screen/page.hpp"
 #include "screen/sheet.hpp"
+
+#include "screen/page.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -8,9 +9,10 @@ namespace {
 using test::cells_at;
 
 TEST(SheetTexts, Weight) {
-    const std::pair<int, const char*> cases[] = {{0x00, " 102"}, {0x09, " 111"}, {0x0A, " 102"}, {0x0F, " 102"},
-                                                 {0x10, " 112"}, {0x45, " 147"}, {0x99, " 201"}, {0x1E, " 103"},
-                                                 {0x2D, " 104"}, {0x4A, " 106"}, {0xA0, " 102"}, {0xFF, " 102"}};
+    const std::pair<int, const char*> cases[] = {{0x00, " 102"}, {0x09, " 111"}, {0x0A, " 102"},
+                                                 {0x0F, " 102"}, {0x10, " 112"}, {0x45, " 147"},
+                                                 {0x99, " 201"}, {0x1E, " 103"}, {0x2D, " 104"},
+                                                 {0x4A, " 106"}, {0xA0, " 102"}, {0xFF, " 102"}};
     for (const auto& [cell_value, text] : cases)
         EXPECT_EQ(weight_text_of(static_cast<std::uint8_t>(cell_value)), text) << cell_value;
 }
@@ -19,9 +21,13 @@ TEST(SheetTexts, HeightAndMoney) {
     EXPECT_EQ(height_text_of(70), " 70\"");
     EXPECT_EQ(height_text_of(0), " 0\"");
     EXPECT_EQ(height_text_of(255), " 255\"");
-    const std::pair<std::uint32_t, const char*> money[] = {
-        {0, " 0"},          {773, " 773"},       {1000000, " 1000000"},       {9999999, " 9999999"},
-        {10000000, " 1E+07"}, {12345678, " 1.234568E+07"}, {16777215, " 1.677722E+07"}};
+    const std::pair<std::uint32_t, const char*> money[] = {{0, " 0"},
+                                                           {773, " 773"},
+                                                           {1000000, " 1000000"},
+                                                           {9999999, " 9999999"},
+                                                           {10000000, " 1E+07"},
+                                                           {12345678, " 1.234568E+07"},
+                                                           {16777215, " 1.677722E+07"}};
     for (const auto& [amount, text] : money) EXPECT_EQ(money_text_of(amount), text) << amount;
 }
 
@@ -40,9 +46,21 @@ protected:
 };
 
 TEST_F(SheetTest, ValuesStandInTheirRowsWithDigitsFromColumn17) {
-    show({.name = "Rocco", .height = 72, .weight_cell = 0x45, .rank = 5, .speed = 200, .power = 0,
-          .stamina = 51, .overall = 255, .total_fights = 255, .wins = 20, .losses = 10, .kos = 150,
-          .tkos = 152, .disqualified = 158, .money = 16777215});
+    show({.name = "Rocco",
+          .height = 72,
+          .weight_cell = 0x45,
+          .rank = 5,
+          .speed = 200,
+          .power = 0,
+          .stamina = 51,
+          .overall = 255,
+          .total_fights = 255,
+          .wins = 20,
+          .losses = 10,
+          .kos = 150,
+          .tkos = 152,
+          .disqualified = 158,
+          .money = 16777215});
     EXPECT_EQ(cells_at(screen, 4, 17, 5), "Rocco");
     EXPECT_EQ(cells_at(screen, 5, 16, 4), " 72\"");
     EXPECT_EQ(cells_at(screen, 6, 16, 4), " 147");
@@ -93,7 +111,8 @@ TEST_F(SheetTest, ClearValueColumnBlanksItsCellsOnly) {
         for (int column = 1; column <= 80; ++column) {
             const bool blanked = (row >= 4 && row <= 13 && column >= 17 && column <= 38) ||
                                  (row >= 14 && row <= 18 && column >= 17 && column <= 78);
-            ASSERT_EQ(cells_at(screen, row, column, 1), blanked ? " " : "#") << row << "," << column;
+            ASSERT_EQ(cells_at(screen, row, column, 1), blanked ? " " : "#")
+                << row << "," << column;
         }
     }
     EXPECT_EQ(screen.colour, colour::yellow);

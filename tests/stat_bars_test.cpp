@@ -1,7 +1,8 @@
+#include "screen/stat_bars.hpp"
+
 #include <cmath>
 
 #include "screen/page.hpp"
-#include "screen/stat_bars.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -34,8 +35,8 @@ TEST(StatBars, KnownValuesGiveTheirColumnsAndPercentages) {
         int lit_last;            // -1: no light blue
         int unlit_first, unlit_last;
     };
-    const Case cases[] = {{0, " 0  %", -1, 320, 615},   {1, " 0  %", 320, 321, 615},
-                          {3, " 1  %", 322, 323, 616},  {51, " 20 %", 378, 379, 615},
+    const Case cases[] = {{0, " 0  %", -1, 320, 615},    {1, " 0  %", 320, 321, 615},
+                          {3, " 1  %", 322, 323, 616},   {51, " 20 %", 378, 379, 615},
                           {128, " 50 %", 467, 468, 615}, {200, " 78 %", 551, 552, 616},
                           {254, " 99 %", 614, 615, 616}, {255, " 100%", 615, 616, 616}};
     for (const Case& c : cases) {
@@ -79,8 +80,8 @@ TEST(StatBars, FourBarsDrawOnlyOnTheirOwnPixelRows) {
     f.sheet[Field::overall] = 250;
     draw_stat_bars(f.screen, f.sheet);
     for (int y = 0; y < page_height; ++y) {
-        const bool bar_row = (y >= 212 && y <= 217) || (y >= 227 && y <= 232) || (y >= 243 && y <= 248) ||
-                             (y >= 259 && y <= 264);
+        const bool bar_row = (y >= 212 && y <= 217) || (y >= 227 && y <= 232) ||
+                             (y >= 243 && y <= 248) || (y >= 259 && y <= 264);
         // Column 616 belongs to a bar only when its unlit part reaches it.
         for (int x = 320; x <= 616; ++x) {
             const auto p = f.screen.pixel(x, y);

@@ -45,7 +45,8 @@ inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
 
 inline void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A plausible boxer; the cells nobody reads hold a pattern so that changes show.
@@ -59,10 +60,13 @@ struct BoxerSpec {
 
 inline std::vector<std::uint8_t> make_record(const BoxerSpec& b, std::uint8_t pattern = 0xA5) {
     std::vector<std::uint8_t> r(record_size);
-    for (int i = 0; i < record_size; ++i) r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pattern ^ i);
+    for (int i = 0; i < record_size; ++i)
+        r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pattern ^ i);
     for (int i = 2; i <= 26; ++i) r[static_cast<std::size_t>(i)] = 0;
     for (std::size_t i = 0; i < b.name.size(); ++i) r[2 + i] = static_cast<std::uint8_t>(b.name[i]);
-    auto put = [&](int cell, int value) { r[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(value); };
+    auto put = [&](int cell, int value) {
+        r[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(value);
+    };
     put(cell::height, b.height);
     put(cell::weight, b.weight_cell);
     put(cell::rank, b.rank);
@@ -97,11 +101,14 @@ inline ReplayOutcome replay(const std::filesystem::path& folder, const std::stri
 // The bytes of `length` cells from (row, column) of the grid shown.
 inline std::string cells_at(const Screen& screen, int row, int column, int length) {
     std::string text;
-    for (int c = column; c < column + length; ++c) text += static_cast<char>(screen.grid().at(row, c).byte);
+    for (int c = column; c < column + length; ++c)
+        text += static_cast<char>(screen.grid().at(row, c).byte);
     return text;
 }
 
-inline std::string row_text(const Screen& screen, int row) { return cells_at(screen, row, 1, text_columns); }
+inline std::string row_text(const Screen& screen, int row) {
+    return cells_at(screen, row, 1, text_columns);
+}
 
 // The row with trailing blanks removed.
 inline std::string trimmed_row(const Screen& screen, int row) {
@@ -110,6 +117,8 @@ inline std::string trimmed_row(const Screen& screen, int row) {
     return text;
 }
 
-inline int colour_at(const Screen& screen, int row, int column) { return screen.grid().at(row, column).colour; }
+inline int colour_at(const Screen& screen, int row, int column) {
+    return screen.grid().at(row, column).colour;
+}
 
 }  // namespace lf::test

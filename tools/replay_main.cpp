@@ -43,10 +43,12 @@ int main(int argc, char** argv) {
     std::string report_file;
     std::string keys;
     app.add_option("-C", folder, "run in this folder (its BCDATA1.DAT is the roster)");
-    app.add_option("--keys-file", keys_file, "read the key script from FILE (- for standard input)");
+    app.add_option("--keys-file", keys_file,
+                   "read the key script from FILE (- for standard input)");
     app.add_option("--png", png_file, "write the screen shown as a PNG");
     app.add_option("--page", page_file, "write the graphics page, one byte per pixel");
-    app.add_option("--report", report_file, "write the JSON report here instead of standard output");
+    app.add_option("--report", report_file,
+                   "write the JSON report here instead of standard output");
     app.add_option("KEYS", keys, "the key script");
     try {
         app.parse(argc, argv);
@@ -57,9 +59,11 @@ int main(int argc, char** argv) {
     }
 
     const bool have_keys = app.count("KEYS") > 0;
-    if (have_keys && !keys_file.empty()) return usage_error("give the key script or --keys-file, not both");
+    if (have_keys && !keys_file.empty())
+        return usage_error("give the key script or --keys-file, not both");
     std::error_code folder_error;
-    if (!std::filesystem::is_directory(folder, folder_error)) return usage_error("no such folder: " + folder);
+    if (!std::filesystem::is_directory(folder, folder_error))
+        return usage_error("no such folder: " + folder);
     std::string script = keys;
     if (!keys_file.empty()) {
         bool read = false;
@@ -74,7 +78,8 @@ int main(int argc, char** argv) {
     auto parsed = lf::parse_key_script(script);
     if (auto* bad = std::get_if<lf::KeyScriptError>(&parsed)) return usage_error(bad->message);
 
-    const lf::ReplayOutcome outcome = lf::run_replay(folder, std::get<std::deque<std::string>>(parsed));
+    const lf::ReplayOutcome outcome =
+        lf::run_replay(folder, std::get<std::deque<std::string>>(parsed));
 
     int status = 0;
     if (!png_file.empty()) {
@@ -86,13 +91,15 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (!page_file.empty() &&
-        !write_file(page_file, std::string(outcome.screen.pixels.begin(), outcome.screen.pixels.end()))) {
+    if (!page_file.empty() && !write_file(page_file, std::string(outcome.screen.pixels.begin(),
+                                                                 outcome.screen.pixels.end()))) {
         std::cerr << "leatherfist-replay: cannot write " << page_file << "\n";
         status = 1;
     }
     const std::string report =
-        lf::replay_report(outcome).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        lf::replay_report(outcome).dump(2, ' ', false,
+                                        nlohmann::ordered_json::error_handler_t::replace) +
+        "\n";
     if (report_file.empty()) {
         std::cout << report << std::flush;
     } else if (!write_file(report_file, report)) {

@@ -1,9 +1,8 @@
 #include "presenters/window/window_presenter.hpp"
 
-#include <cstdlib>
-
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "presenters/png_export.hpp"
@@ -110,8 +109,9 @@ std::optional<OpenFailure> WindowPresenter::open_graphics() {
     if (window_ != nullptr) return std::nullopt;
     // Without a display server to name, asking SDL would only end on a virtual driver,
     // after the Wayland client library has complained on standard error.
-    if (options_.virtual_display == VirtualDisplay::refuse && std::getenv("SDL_VIDEODRIVER") == nullptr &&
-        std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    if (options_.virtual_display == VirtualDisplay::refuse &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
         return no_display("neither DISPLAY nor WAYLAND_DISPLAY names a display");
     // Page pixels stay sharp squares however far the page is enlarged.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");

@@ -62,7 +62,11 @@ std::optional<std::string> named_key(std::string_view name) {
 // Decodes one UTF-8 character at `at`, advancing it; nullopt for malformed bytes.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
     char32_t cp = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
     for (int i = 1; i < length; ++i) {
@@ -96,8 +100,9 @@ std::variant<std::deque<std::string>, KeyScriptError> parse_key_script(std::stri
             const auto cp = next_code_point(script, at);
             if (!cp) return KeyScriptError{"the key script is not valid UTF-8"};
             // ASCII stands for itself, control characters too; the rest goes through code page 437.
-            const auto byte =
-                *cp < 0x80 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cp)) : cp437_of_unicode(*cp);
+            const auto byte = *cp < 0x80
+                                  ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cp))
+                                  : cp437_of_unicode(*cp);
             if (!byte)
                 return KeyScriptError{"a character of the key script has no code page 437 key"};
             keys.push_back(character_key(*byte));

@@ -34,7 +34,8 @@ std::string row_text(const TextGrid& grid, int row) {
 std::string row_colours(const TextGrid& grid, int row) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    for (int column = 1; column <= text_columns; ++column) text += digits[grid.at(row, column).colour & 15];
+    for (int column = 1; column <= text_columns; ++column)
+        text += digits[grid.at(row, column).colour & 15];
     return text;
 }
 
@@ -55,8 +56,11 @@ nlohmann::ordered_json replay_report(const ReplayOutcome& outcome) {
     const TextGrid& grid = screen.grid();
     nlohmann::ordered_json report;
     report["ended"] = outcome.ended;
-    report["exit_status"] = outcome.ended ? nlohmann::ordered_json(outcome.result.exit_status) : nlohmann::ordered_json();
-    report["waiting_for"] = outcome.waiting_for ? nlohmann::ordered_json(name_of(*outcome.waiting_for)) : nlohmann::ordered_json();
+    report["exit_status"] = outcome.ended ? nlohmann::ordered_json(outcome.result.exit_status)
+                                          : nlohmann::ordered_json();
+    report["waiting_for"] = outcome.waiting_for
+                                ? nlohmann::ordered_json(name_of(*outcome.waiting_for))
+                                : nlohmann::ordered_json();
     report["screen"] = screen.mode == DisplayMode::text ? "text" : "graphics";
     const bool editing = screen.input_cursor.has_value() && screen.mode == DisplayMode::graphics;
     report["cursor"] = {{"row", editing ? screen.input_cursor->row : grid.row},

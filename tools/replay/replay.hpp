@@ -4,10 +4,9 @@
 
 #include <deque>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "interaction/program_flow.hpp"
 #include "screen/screen.hpp"

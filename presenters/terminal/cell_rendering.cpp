@@ -1,0 +1,171 @@
+#include "presenters/terminal/cell_rendering.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "screen/code_page_437.hpp"
+#include "screen/font.hpp"
+
+namespace lf {
+
+namespace {
+
+using CellRow = std::array<std::uint8_t, cell_width>;
+
+CellRow pixel_row(const Screen& screen, int row, int column, int y) {
+    CellRow colours{};
+    const int x0 = (column - 1) * cell_width;
+    const int py = (row - 1) * cell_height + y;
+    for (int x = 0; x < cell_width; ++x)
+        colours[static_cast<std::size_t>(x)] = screen.pixel(x0 + x, py);
+    return colours;
+}
+
+// The row the glyph would paint: its pixels in the cell's colour, the rest black.
+CellRow painted_row(const Cell& cell, int y) {
+    CellRow colours{};
+    const std::uint8_t bits = glyph_of(cell.byte)[static_cast<std::size_t>(y)];
+    for (int x = 0; x < cell_width; ++x)
+        colours[static_cast<std::size_t>(x)] =
+            (bits & (0x80u >> x)) != 0 ? cell.colour : colour::black;
+    return colours;
+}
+
+int lit_count(const CellRow& colours) {
+    int lit = 0;
+    for (std::uint8_t c : colours) lit += c != colour::black ? 1 : 0;
+    return lit;
+}
+
+// A bar crosses the cell in a band of rows; its fullest row stands for the cell.
+CellRow line_row(const Screen& screen, int row, int column) {
+    const Cell& cell = screen.page.at(row, column);
+    CellRow best{};
+    int best_lit = -1;
+    for (int y = 0; y < cell_height; ++y) {
+        const CellRow colours = pixel_row(screen, row, column, y);
+        if (colours == painted_row(cell, y)) continue;
+        const int lit = lit_count(colours);
+        if (lit > best_lit) {
+            best = colours;
+            best_lit = lit;
+        }
+    }
+    return best;
+}
+
+TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
+    const std::uint8_t left = colours[0];
+    int run = 1;
+    while (run < cell_width && colours[static_cast<std::size_t>(run)] == left) ++run;
+    const std::uint8_t right = run < cell_width ? colours[static_cast<std::size_t>(run)] : left;
+    if (look.charset == Charset::unicode) {
+        if (run == cell_width)
+            return left == colour::black
+                       ? TerminalCell{}
+                       : TerminalCell{left_block(cell_width), left, colour::black};
+        return {left_block(run), left, right};
+    }
+    // Plain characters: the cell takes the colour of most of its columns, as a
+    // background where the terminal has it, else as a bright mark on the dim colour.
+    const std::uint8_t most = run * 2 >= cell_width ? left : right;
+    if (look.depth == ColourDepth::sixteen || most < 8) return {U' ', most, most};
+    return {U'#', most, static_cast<std::uint8_t>(most - 8)};
+}
+
+char32_t text_character(std::uint8_t byte, Charset charset) {
+    if (charset == Charset::plain) return static_cast<char32_t>(plain_character(byte));
+    // Byte 0 has no picture, and 255 is a blank that some terminals draw oddly.
+    if (byte == 0 || byte == 0xFF) return U' ';
+    return unicode_of_cp437(byte);
+}
+
+}  // namespace
+
+bool holds_line_pixels(const Screen& screen, int row, int column) {
+    const Cell& cell = screen.page.at(row, column);
+    for (int y = 0; y < cell_height; ++y)
+        if (pixel_row(screen, row, column, y) != painted_row(cell, y)) return true;
+    return false;
+}
+
+TerminalCell render_cell(const Screen& screen, int row, int column, TerminalLook look) {
+    if (screen.mode == DisplayMode::graphics && holds_line_pixels(screen, row, column))
+        return render_line_cell(line_row(screen, row, column), look);
+    const Cell& cell = screen.grid().at(row, column);
+    const char32_t character = text_character(cell.byte, look.charset);
+    // A blank, or a character in black, looks the same in any colour: one form of it
+    // spares the terminal colour changes that show nothing.
+    if (character == U' ' || cell.colour == colour::black) return TerminalCell{};
+    return {character, cell.colour, colour::black};
+}
+
+void colour_blank_gaps(std::span<TerminalCell> row) {
+    const auto is_text = [](const TerminalCell& cell) {
+        return cell.character != U' ' && cell.background == colour::black;
+    };
+    std::size_t at = 0;
+    while (at < row.size()) {
+        if (!(row[at] == TerminalCell{})) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < row.size() && row[end] == TerminalCell{}) ++end;
+        if (at > 0 && end < row.size() && is_text(row[at - 1]) && is_text(row[end]) &&
+            row[at - 1].foreground == row[end].foreground) {
+            for (std::size_t k = at; k < end; ++k) row[k].foreground = row[end].foreground;
+        }
+        at = end;
+    }
+}
+
+int terminal_colour(std::uint8_t page_colour, ColourDepth depth) {
+    // black, blue, green, cyan, red, magenta, brown (the terminal's yellow), light grey
+    constexpr int by_meaning[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int base = by_meaning[page_colour & 7];
+    return depth == ColourDepth::sixteen && (page_colour & 8) != 0 ? base + 8 : base;
+}
+
+char32_t left_block(int eighths) {
+    // U+258F is one eighth, down to U+2588, the full block.
+    return static_cast<char32_t>(0x2590 - eighths);
+}
+
+char plain_character(std::uint8_t byte) {
+    if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+    // The accented letters of 0x80..0xA7 without their accents.
+    constexpr std::string_view letters = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao";
+    if (byte >= 0x80 && byte < 0x80 + letters.size()) return letters[byte - 0x80u];
+    switch (byte) {
+        case 0x00:
+        case 0xFF:
+            return ' ';
+        case 0x10:
+        case 0x1A:
+            return '>';
+        case 0x11:
+        case 0x1B:
+            return '<';
+        case 0x18:
+        case 0x1E:
+            return '^';
+        case 0x19:
+        case 0x1F:
+            return 'v';
+        case 0xB3:
+        case 0xBA:
+            return '|';
+        case 0xC4:
+        case 0xCD:
+            return '-';
+        default:
+            break;
+    }
+    if ((byte >= 0xB0 && byte <= 0xB2) || (byte >= 0xDB && byte <= 0xDF) || byte == 0xFE)
+        return '#';
+    if (byte >= 0xB4 && byte <= 0xDA) return '+';
+    return '?';
+}
+
+}  // namespace lf

@@ -1,0 +1,54 @@
+#pragma once
+// One text cell of the page as one terminal cell: a character and two colours. Text
+// cells show their code page 437 character; cells that hold line pixels (the stat
+// bars) are drawn from those pixels as a left-fraction block, so that the boundary
+// between the bar's two colours falls on the right pixel column.
+
+#include <cstdint>
+#include <span>
+
+#include "screen/screen.hpp"
+
+namespace lf {
+
+// What the terminal can show: Unicode or only plain ASCII characters, and 16
+// colours or only 8, where the bright ones exist in the foreground only (as bold).
+enum class Charset { unicode, plain };
+enum class ColourDepth { sixteen, eight };
+
+struct TerminalLook {
+    Charset charset = Charset::unicode;
+    ColourDepth depth = ColourDepth::sixteen;
+};
+
+// Colours are the page's colour indices; the presenter maps them to the terminal's.
+struct TerminalCell {
+    char32_t character = U' ';
+    std::uint8_t foreground = colour::black;
+    std::uint8_t background = colour::black;
+    bool operator==(const TerminalCell&) const = default;
+};
+
+// Whether the cell's pixels differ from its character painted in its colour.
+bool holds_line_pixels(const Screen& screen, int row, int column);
+
+// The terminal cell for (row, column) of the grid the screen shows: on the page,
+// line cells come from their pixels; elsewhere the character in its colour on black.
+TerminalCell render_cell(const Screen& screen, int row, int column, TerminalLook look);
+
+// Gives the blanks between two characters of one colour that colour, so that the
+// terminal is not switched to black and back for every gap between words.
+void colour_blank_gaps(std::span<TerminalCell> row);
+
+// The terminal's colour number for a page colour: the terminal numbers its colours
+// in another order (1 red, 3 yellow, 4 blue, 6 cyan), the bright ones 8 higher. With
+// 8 colours a bright colour comes out as its dim one, made bold in the foreground.
+int terminal_colour(std::uint8_t page_colour, ColourDepth depth);
+
+// The left-fraction block of `eighths` (1..8) eighths of a cell.
+char32_t left_block(int eighths);
+
+// The ASCII stand-in for a code page 437 byte; never a control byte.
+char plain_character(std::uint8_t byte);
+
+}  // namespace lf

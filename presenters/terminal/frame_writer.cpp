@@ -1,0 +1,196 @@
+#include "presenters/terminal/frame_writer.hpp"
+
+namespace lf {
+
+namespace {
+
+constexpr std::size_t cell_count = static_cast<std::size_t>(page_rows * text_columns);
+// A cell the terminal may show anything in; the renderer never makes character 0.
+constexpr TerminalCell unknown_cell{U'\0', 0, 0};
+// Rewriting up to this many unchanged cells costs less than a cursor move.
+constexpr int longest_rewrite = 4;
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool is_blank(const TerminalCell& cell) {
+    return cell.character == U' ';
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(TerminalCodes codes, TerminalLook look)
+    : codes_(std::move(codes)), look_(look), shown_(cell_count, unknown_cell) {}
+
+void FrameWriter::invalidate() {
+    whole_ = true;
+}
+
+std::string FrameWriter::frame(std::span<const TerminalCell> cells,
+                               std::optional<CursorMark> cursor) {
+    std::string out;
+    if (whole_) clear(out);
+    for (std::size_t i = 0; i < cell_count && i < cells.size(); ++i) {
+        if (cells[i] == shown_[i]) continue;
+        if (codes_.skip_bottom_right && i == cell_count - 1) continue;
+        move_to(out, static_cast<int>(i) / text_columns, static_cast<int>(i) % text_columns, cells);
+        put(out, cells[i]);
+        shown_[i] = cells[i];
+    }
+    show_cursor(out, cursor);
+    return out;
+}
+
+std::string FrameWriter::notice(std::string_view text) {
+    std::string out = codes_.reset_attributes + codes_.clear_all;
+    out += text;
+    if (cursor_shown_ != CursorShown::hidden) out += codes_.hide_cursor;
+    cursor_shown_ = CursorShown::hidden;
+    current_ = Attributes{};
+    cursor_row_.reset();
+    cursor_column_.reset();
+    whole_ = true;
+    return out;
+}
+
+std::string FrameWriter::bells(std::uint64_t count) const {
+    std::string out;
+    for (std::uint64_t i = 0; i < count; ++i) out += codes_.ring;
+    return out;
+}
+
+FrameWriter::Attributes FrameWriter::attributes_of(const TerminalCell& cell) const {
+    if (codes_.colour_count < 8) return {0, 0, cell.foreground >= 8};
+    return {terminal_colour(cell.foreground, look_.depth),
+            terminal_colour(cell.background, look_.depth),
+            look_.depth == ColourDepth::eight && cell.foreground >= 8};
+}
+
+// A blank shows only its background; bold or the foreground make no difference.
+bool FrameWriter::looks_the_same(const TerminalCell& cell, const Attributes& current) const {
+    const Attributes wanted = attributes_of(cell);
+    if (is_blank(cell)) return wanted.background == current.background;
+    return wanted == current;
+}
+
+void FrameWriter::clear(std::string& out) {
+    whole_ = false;
+    out += codes_.reset_attributes;
+    current_ = Attributes{};
+    const bool coloured = codes_.colour_count >= 8;
+    if (coloured && codes_.background_erases) {
+        out += codes_.backgrounds[0];
+        current_->background = 0;
+    }
+    out += codes_.clear_all;
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    // Cleared to black the blanks are drawn already; cleared to the terminal's own
+    // background, every cell must be drawn.
+    const bool blanks_drawn = !coloured || codes_.background_erases;
+    shown_.assign(cell_count, blanks_drawn ? TerminalCell{} : unknown_cell);
+}
+
+void FrameWriter::move_to(std::string& out, int row, int column,
+                          std::span<const TerminalCell> cells) {
+    if (cursor_row_ == row && cursor_column_ == column) return;
+    if (cursor_row_ == row && cursor_column_ && *cursor_column_ < column &&
+        column - *cursor_column_ <= longest_rewrite && current_) {
+        // The cells between are unchanged: writing them again moves the cursor as well.
+        bool can_rewrite = true;
+        for (int c = *cursor_column_; c < column && can_rewrite; ++c) {
+            const TerminalCell& between = cells[static_cast<std::size_t>(row * text_columns + c)];
+            can_rewrite = !(between == unknown_cell) && looks_the_same(between, *current_);
+        }
+        if (can_rewrite) {
+            for (int c = *cursor_column_; c < column; ++c)
+                append_utf8(out, cells[static_cast<std::size_t>(row * text_columns + c)].character);
+            cursor_column_ = column;
+            return;
+        }
+    }
+    const std::string& move = codes_.move(row, column);
+    if (cursor_row_ == row && !codes_.column_moves.empty() &&
+        codes_.column_moves[static_cast<std::size_t>(column)].size() < move.size()) {
+        out += codes_.column_moves[static_cast<std::size_t>(column)];
+    } else {
+        out += move;
+    }
+    cursor_row_ = row;
+    cursor_column_ = column;
+}
+
+void FrameWriter::set_attributes(std::string& out, const TerminalCell& cell) {
+    if (current_ && looks_the_same(cell, *current_)) return;
+    const Attributes wanted = attributes_of(cell);
+    // Bold can only be ended by ending every attribute.
+    if (!current_ || (current_->bold && !wanted.bold && !is_blank(cell))) {
+        out += codes_.reset_attributes;
+        current_ = Attributes{};
+    }
+    if (wanted.bold && !current_->bold && !is_blank(cell)) {
+        out += codes_.bold_on;
+        current_->bold = true;
+    }
+    if (codes_.colour_count < 8) return;
+    if (!is_blank(cell) && wanted.foreground != current_->foreground) {
+        out += codes_.foregrounds[static_cast<std::size_t>(wanted.foreground)];
+        current_->foreground = wanted.foreground;
+    }
+    if (wanted.background != current_->background) {
+        out += codes_.backgrounds[static_cast<std::size_t>(wanted.background)];
+        current_->background = wanted.background;
+    }
+}
+
+void FrameWriter::put(std::string& out, const TerminalCell& cell) {
+    set_attributes(out, cell);
+    append_utf8(out, cell.character);
+    // After the last column terminals differ in where the cursor stands.
+    if (cursor_column_ && *cursor_column_ + 1 < text_columns) {
+        ++*cursor_column_;
+    } else {
+        cursor_row_.reset();
+        cursor_column_.reset();
+    }
+}
+
+void FrameWriter::show_cursor(std::string& out, std::optional<CursorMark> cursor) {
+    CursorShown wanted = CursorShown::hidden;
+    if (cursor) {
+        wanted = cursor->mode == InputMode::insert ? CursorShown::strong : CursorShown::normal;
+        move_to(out, cursor->row - 1, cursor->column - 1, shown_);
+    }
+    if (wanted == cursor_shown_) return;
+    switch (wanted) {
+        case CursorShown::hidden:
+            out += codes_.hide_cursor;
+            break;
+        case CursorShown::normal:
+            out += codes_.show_cursor;
+            break;
+        case CursorShown::strong:
+            out += codes_.show_cursor_strongly;
+            break;
+        case CursorShown::unknown:
+            break;
+    }
+    cursor_shown_ = wanted;
+}
+
+}  // namespace lf

@@ -1,0 +1,71 @@
+#pragma once
+// The bytes that bring the terminal from what it shows to the next frame: only the
+// cells that changed, with as few moves and colour changes as the order allows.
+// It knows the terminal only through its codes, so it can be tested on its own.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "presenters/terminal/cell_rendering.hpp"
+#include "presenters/terminal/terminal_codes.hpp"
+
+namespace lf {
+
+// The terminal cursor shown at a cell of the page (from 1), or none.
+struct CursorMark {
+    int row = 1;
+    int column = 1;
+    InputMode mode = InputMode::overwrite;
+    bool operator==(const CursorMark&) const = default;
+};
+
+class FrameWriter {
+public:
+    FrameWriter(TerminalCodes codes, TerminalLook look);
+
+    // Forget what the terminal shows: the next frame clears it and draws every cell.
+    void invalidate();
+
+    // The bytes for a frame of page_rows x text_columns cells, row by row; empty when
+    // the terminal already shows it.
+    std::string frame(std::span<const TerminalCell> cells, std::optional<CursorMark> cursor);
+
+    // The screen cleared but for one line of text at the top; the next frame is whole.
+    std::string notice(std::string_view text);
+
+    std::string bells(std::uint64_t count) const;
+
+    const TerminalCodes& codes() const { return codes_; }
+
+private:
+    struct Attributes {
+        int foreground = -1;  // the terminal's colour numbers; -1 unknown
+        int background = -1;
+        bool bold = false;
+        bool operator==(const Attributes&) const = default;
+    };
+    enum class CursorShown { unknown, hidden, normal, strong };
+
+    Attributes attributes_of(const TerminalCell& cell) const;
+    bool looks_the_same(const TerminalCell& cell, const Attributes& current) const;
+    void clear(std::string& out);
+    void move_to(std::string& out, int row, int column, std::span<const TerminalCell> cells);
+    void set_attributes(std::string& out, const TerminalCell& cell);
+    void put(std::string& out, const TerminalCell& cell);
+    void show_cursor(std::string& out, std::optional<CursorMark> cursor);
+
+    TerminalCodes codes_;
+    TerminalLook look_;
+    bool whole_ = true;
+    std::vector<TerminalCell> shown_;
+    std::optional<Attributes> current_;
+    // Where the terminal's cursor stands, counted from 0, when known.
+    std::optional<int> cursor_row_;
+    std::optional<int> cursor_column_;
+    CursorShown cursor_shown_ = CursorShown::unknown;
+};
+
+}  // namespace lf

@@ -1,0 +1,63 @@
+#include "presenters/terminal/presenter_choice.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "presenters/terminal_text.hpp"
+
+namespace lf {
+
+namespace {
+
+// The reasons go to standard error as one line.
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+FallbackPresenter::FallbackPresenter(std::vector<Presenter*> candidates, int text_fd)
+    : candidates_(std::move(candidates)), text_fd_(text_fd) {}
+
+std::optional<OpenFailure> FallbackPresenter::open_graphics() {
+    if (chosen_ != nullptr) return std::nullopt;
+    std::string reasons;
+    for (Presenter* candidate : candidates_) {
+        const auto failure = candidate->open_graphics();
+        if (!failure) {
+            chosen_ = candidate;
+            return std::nullopt;
+        }
+        if (!reasons.empty()) reasons += ", and ";
+        reasons += one_line(failure->why);
+    }
+    return OpenFailure{reasons.empty() ? "no way to show the page was given" : reasons};
+}
+
+void FallbackPresenter::present(const Screen& screen) {
+    if (chosen_ != nullptr) chosen_->present(screen);
+}
+
+InputState FallbackPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) {
+    return chosen_ != nullptr ? chosen_->wait_for_keys(screen, keys, what) : InputState::closed;
+}
+
+InputState FallbackPresenter::pause(const Screen& screen, KeyQueue& keys,
+                                    std::chrono::milliseconds length) {
+    return chosen_ != nullptr ? chosen_->pause(screen, keys, length) : InputState::closed;
+}
+
+void FallbackPresenter::finish(const Screen& screen) {
+    if (finished_) return;
+    finished_ = true;
+    if (chosen_ != nullptr) {
+        chosen_->finish(screen);
+        return;
+    }
+    // Nothing opened: the monitor message goes to the terminal the editor started from.
+    write_left_text(screen, text_fd_);
+}
+
+}  // namespace lf

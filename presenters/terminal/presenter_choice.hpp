@@ -1,0 +1,38 @@
+#pragma once
+// The presenter that the editor runs with when it may choose: the candidates are
+// tried in order when the page opens, the first that can show it presents the run,
+// and when none can, the reasons of all of them make the one failure.
+
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "screen/presenter.hpp"
+
+namespace lf {
+
+class FallbackPresenter : public Presenter {
+public:
+    // The candidates outlive this presenter. `text_fd` takes what the start-up
+    // terminal received when no candidate opened.
+    explicit FallbackPresenter(std::vector<Presenter*> candidates, int text_fd = STDOUT_FILENO);
+
+    std::optional<OpenFailure> open_graphics() override;
+    void present(const Screen& screen) override;
+    InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
+    InputState pause(const Screen& screen, KeyQueue& keys,
+                     std::chrono::milliseconds length) override;
+    void finish(const Screen& screen) override;
+
+    // The candidate that opened, if one did.
+    Presenter* chosen() const { return chosen_; }
+
+private:
+    std::vector<Presenter*> candidates_;
+    int text_fd_;
+    Presenter* chosen_ = nullptr;
+    bool finished_ = false;
+};
+
+}  // namespace lf

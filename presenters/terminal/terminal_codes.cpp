@@ -1,0 +1,112 @@
+// The only file that reads terminfo. ncurses' terminfo library (tinfo) gives the
+// strings; its screen library is not used for drawing, because its doupdate ends
+// every frame by resetting the attributes, which costs more than the changed cells
+// themselves when one typed digit is echoed.
+
+#include "presenters/terminal/terminal_codes.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "presenters/terminal/terminal_keys.hpp"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+// term.h names every capability as a macro; nothing below uses those names.
+#include <term.h>
+
+namespace lf {
+
+namespace {
+
+// Padding ("$<5>", a delay for slow hardware terminals) is for tputs to wait out;
+// these strings are written as they are, so it goes.
+std::string without_padding(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 2, "$<") == 0) {
+            const std::size_t end = text.find('>', at);
+            if (end != std::string_view::npos &&
+                text.substr(at + 2, end - at - 2).find_first_not_of("0123456789.*/") ==
+                    std::string_view::npos) {
+                at = end + 1;
+                continue;
+            }
+        }
+        out += text[at++];
+    }
+    return out;
+}
+
+std::string string_capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return without_padding(value);
+}
+
+bool flag_capability(const char* name) {
+    return tigetflag(name) > 0;
+}
+
+std::string with_parameters(const std::string& capability, int first, int second = 0) {
+    if (capability.empty()) return {};
+    const char* value = tiparm(capability.c_str(), first, second);
+    return value != nullptr ? without_padding(value) : "";
+}
+
+}  // namespace
+
+CodesOrReason load_terminal_codes(const char* type, int fd) {
+    int error = 0;
+    if (setupterm(type, fd, &error) != OK)
+        return {std::nullopt, "its type is unknown to the terminal database"};
+    TerminalCodes codes;
+    const std::string cup = string_capability("cup");
+    if (cup.empty()) {
+        del_curterm(cur_term);
+        return {std::nullopt, "it cannot place its cursor"};
+    }
+    codes.enter_screen = string_capability("smcup");
+    codes.leave_screen = string_capability("rmcup");
+    codes.clear_all = string_capability("clear");
+    codes.reset_attributes = string_capability("sgr0");
+    codes.bold_on = string_capability("bold");
+    codes.hide_cursor = string_capability("civis");
+    codes.show_cursor = string_capability("cnorm");
+    codes.show_cursor_strongly = string_capability("cvvis");
+    if (codes.show_cursor_strongly.empty()) codes.show_cursor_strongly = codes.show_cursor;
+    codes.ring = string_capability("bel");
+    if (codes.ring.empty()) codes.ring = "\a";
+    codes.margins_off = string_capability("rmam");
+    codes.margins_on = string_capability("smam");
+    codes.background_erases = flag_capability("bce");
+    codes.skip_bottom_right =
+        flag_capability("am") && !flag_capability("xenl") && codes.margins_off.empty();
+    codes.colour_count = std::max(0, tigetnum("colors"));
+
+    codes.moves.reserve(static_cast<std::size_t>(page_rows * text_columns));
+    for (int row = 0; row < page_rows; ++row)
+        for (int column = 0; column < text_columns; ++column)
+            codes.moves.push_back(with_parameters(cup, row, column));
+    if (const std::string hpa = string_capability("hpa"); !hpa.empty())
+        for (int column = 0; column < text_columns; ++column)
+            codes.column_moves.push_back(with_parameters(hpa, column));
+    const std::string setaf = string_capability("setaf");
+    const std::string setab = string_capability("setab");
+    for (int colour_number = 0; colour_number < 16; ++colour_number) {
+        if (colour_number >= codes.colour_count) break;
+        codes.foregrounds[static_cast<std::size_t>(colour_number)] =
+            with_parameters(setaf, colour_number);
+        codes.backgrounds[static_cast<std::size_t>(colour_number)] =
+            with_parameters(setab, colour_number);
+    }
+    for (const auto& [name, key] : terminfo_key_names())
+        if (std::string bytes = string_capability(name); !bytes.empty())
+            codes.named_keys.emplace_back(std::move(bytes), key);
+
+    del_curterm(cur_term);
+    return {std::move(codes), {}};
+}
+
+}  // namespace lf

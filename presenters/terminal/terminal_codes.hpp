@@ -1,0 +1,56 @@
+#pragma once
+// The escape strings of one terminal, looked up once in its terminfo description
+// and kept as plain values, so that drawing needs no terminal library and can be
+// tested with made-up strings.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screen/screen.hpp"
+
+namespace lf {
+
+struct TerminalCodes {
+    std::string enter_screen;  // to the alternate screen
+    std::string leave_screen;  // back to the main screen, its history intact
+    std::string clear_all;     // clear the screen, cursor to the top left
+    std::string reset_attributes;
+    std::string bold_on;
+    std::string hide_cursor;
+    std::string show_cursor;
+    std::string show_cursor_strongly;  // the more visible cursor, for insert mode
+    std::string ring;                  // the bell
+    std::string margins_off;           // writing the last column does not wrap
+    std::string margins_on;
+    // Clearing fills with the current background colour (xterm's "bce").
+    bool background_erases = false;
+    // Writing the bottom right cell would scroll the screen, and cannot be prevented.
+    bool skip_bottom_right = false;
+    int colour_count = 0;
+    // Cursor moves to (row, column) of the page, counted from 0, row by row.
+    std::vector<std::string> moves;
+    // Moves to a column of the cursor's row, when the terminal has them.
+    std::vector<std::string> column_moves;
+    std::array<std::string, 16> foregrounds;
+    std::array<std::string, 16> backgrounds;
+    // Key sequences the description names, with the terminfo capability names'
+    // meaning already resolved to key texts.
+    std::vector<std::pair<std::string, std::string>> named_keys;
+
+    const std::string& move(int row, int column) const {
+        return moves[static_cast<std::size_t>(row * text_columns + column)];
+    }
+};
+
+// Looks the terminal type up (nullptr: $TERM) for the terminal on `fd`; the reason
+// when there is no usable description.
+struct CodesOrReason {
+    std::optional<TerminalCodes> codes;
+    std::string reason;
+};
+CodesOrReason load_terminal_codes(const char* type, int fd);
+
+}  // namespace lf

@@ -1,0 +1,324 @@
+// The page is drawn here from terminfo strings (see frame_writer), and keys are read
+// and decoded here, so that one poll() waits on the terminal and on the signal pipe
+// together and a signal can never be missed between a check and a wait.
+
+#include "presenters/terminal/terminal_presenter.hpp"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+
+#include "presenters/terminal_text.hpp"
+
+namespace lf {
+
+namespace {
+
+OpenFailure not_a_terminal(const std::string& why) {
+    return OpenFailure{"the terminal is not an 80 x 30 terminal: " + why};
+}
+
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+};
+
+std::optional<TerminalSize> size_of(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return std::nullopt;
+    return TerminalSize{size.ws_row, size.ws_col};
+}
+
+bool large_enough(TerminalSize size) {
+    return size.rows >= page_rows && size.columns >= text_columns;
+}
+
+// Keys arrive byte by byte as typed, Ctrl+C among them, nothing is echoed, and
+// output goes out as it is.
+termios raw_modes(termios modes) {
+    modes.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+std::string size_notice(TerminalSize size) {
+    std::string notice = "Please make the terminal at least 80 x 30; it is " +
+                         std::to_string(size.columns) + " x " + std::to_string(size.rows) + " now.";
+    // The last column is left free, where writing could wrap.
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(std::max(0, size.columns - 1))));
+    return notice;
+}
+
+std::optional<CursorMark> cursor_of(const Screen& screen) {
+    if (screen.mode == DisplayMode::startup_text || !screen.input_cursor) return std::nullopt;
+    const InputCursor& cursor = *screen.input_cursor;
+    if (cursor.row < 1 || cursor.row > screen.grid().rows) return std::nullopt;
+    return CursorMark{cursor.row, std::clamp(cursor.column, 1, text_columns), cursor.mode};
+}
+
+}  // namespace
+
+TerminalPresenter::TerminalPresenter(TerminalOptions options) : options_(std::move(options)) {}
+
+TerminalPresenter::~TerminalPresenter() {
+    leave();
+}
+
+std::optional<OpenFailure> TerminalPresenter::open_graphics() {
+    if (writer_) return std::nullopt;
+    if (::isatty(options_.input_fd) != 1 || ::isatty(options_.output_fd) != 1)
+        return not_a_terminal("standard input and output are not both a terminal");
+    const auto size = size_of(options_.output_fd);
+    if (!size) return not_a_terminal("its size is unknown");
+    if (!large_enough(*size))
+        return not_a_terminal("it is " + std::to_string(size->columns) + " x " +
+                              std::to_string(size->rows));
+    if (::tcgetattr(options_.input_fd, &user_modes_) != 0)
+        return not_a_terminal("its modes cannot be read");
+    const char* type = options_.terminal_type ? options_.terminal_type->c_str() : nullptr;
+    CodesOrReason loaded = load_terminal_codes(type, options_.output_fd);
+    if (!loaded.codes) return not_a_terminal(loaded.reason);
+    TerminalCodes& codes = *loaded.codes;
+
+    // Whether the terminal takes UTF-8 is the user's locale's to say; only the
+    // character type category is taken, so number formats stay as they were.
+    std::setlocale(LC_CTYPE, "");
+    look_.charset =
+        std::string_view(nl_langinfo(CODESET)) == "UTF-8" ? Charset::unicode : Charset::plain;
+    look_.depth = codes.colour_count >= 16 ? ColourDepth::sixteen : ColourDepth::eight;
+
+    // The keys the description names come first; the common sequences fill in the
+    // rest. Keypad transmit mode stays off, so the numeric keypad keeps its digits.
+    key_table_ = {};
+    for (auto& [bytes, key] : codes.named_keys) add_key_sequence(key_table_, bytes, key);
+    add_common_sequences(key_table_);
+
+    // CAN first ends an escape sequence that a frame was cut off in. A terminal with
+    // no alternate screen is cleared, as the page would have been.
+    leave_bytes_ = "\x18" + codes.reset_attributes +
+                   (codes.margins_off.empty() ? "" : codes.margins_on) + codes.show_cursor +
+                   (codes.leave_screen.empty() ? codes.clear_all : codes.leave_screen);
+    writer_.emplace(std::move(codes), look_);
+    signals_ = std::make_unique<SignalWatch>();
+    enter();
+    rows_ = 0;
+    columns_ = 0;
+    follow_size();
+    return std::nullopt;
+}
+
+void TerminalPresenter::enter() {
+    // Armed first: from the first changed mode on, every way out puts it back.
+    arm_terminal_restore(options_.output_fd, options_.input_fd, user_modes_, leave_bytes_);
+    const termios raw = raw_modes(user_modes_);
+    ::tcsetattr(options_.input_fd, TCSANOW, &raw);
+    send(writer_->codes().enter_screen + writer_->codes().margins_off);
+    writer_->invalidate();
+}
+
+void TerminalPresenter::leave() {
+    if (!writer_) return;
+    restore_terminal();
+    writer_.reset();
+    signals_.reset();
+}
+
+// Ctrl+Z does not stop the editor (it is a key in raw mode), but SIGTSTP from
+// elsewhere does: the terminal is given back while the editor is stopped.
+void TerminalPresenter::suspend() {
+    restore_terminal();
+    ::raise(SIGSTOP);
+    enter();
+    follow_size();
+}
+
+void TerminalPresenter::present(const Screen& screen) {
+    refresh(screen);
+}
+
+InputState TerminalPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor) {
+    return run_input(screen, keys, Until::key_queued, Clock::time_point::max());
+}
+
+InputState TerminalPresenter::pause(const Screen& screen, KeyQueue& keys,
+                                    std::chrono::milliseconds length) {
+    return run_input(screen, keys, Until::time_passed, Clock::now() + length);
+}
+
+void TerminalPresenter::finish(const Screen& screen) {
+    if (finished_) return;
+    finished_ = true;
+    const bool was_open = writer_.has_value();
+    leave();
+    write_left_text(screen, options_.output_fd);
+    if (was_open && look_.charset == Charset::plain)
+        std::fputs(
+            "leatherfist-editor: the terminal's locale is not UTF-8, so plain characters "
+            "stood in for the page's own\n",
+            stderr);
+}
+
+InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Until until,
+                                        Clock::time_point deadline) {
+    if (!writer_) return InputState::closed;
+    for (;;) {
+        if (input_ != InputState::open) return input_;
+        refresh(screen);
+        if (until == Until::key_queued && !keys.empty()) return InputState::open;
+
+        const auto now = Clock::now();
+        const auto escape_deadline = last_byte_ + options_.escape_wait;
+        if (!pending_bytes_.empty() && now >= escape_deadline) {
+            push_keys(decode_keys(key_table_, pending_bytes_, InputPause::timed_out), keys);
+            continue;
+        }
+        std::optional<Clock::time_point> wake;
+        if (until == Until::time_passed) {
+            if (now >= deadline) return InputState::open;
+            wake = deadline;
+        }
+        if (!pending_bytes_.empty() && (!wake || escape_deadline < *wake)) wake = escape_deadline;
+        int timeout_ms = -1;
+        if (wake) {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+            timeout_ms = static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
+        }
+
+        std::array<pollfd, 2> fds{
+            {{options_.input_fd, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}}};
+        const int got = ::poll(fds.data(), fds.size(), timeout_ms);
+        if (got < 0) {
+            if (errno != EINTR) input_ = InputState::closed;
+            continue;
+        }
+        if ((fds[1].revents & POLLIN) != 0) take_signals();
+        if (input_ != InputState::open) continue;
+        if ((fds[0].revents & POLLNVAL) != 0)
+            input_ = InputState::closed;
+        else if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            read_input(keys);
+    }
+}
+
+void TerminalPresenter::take_signals() {
+    for (int signal_number : signals_->take_signals()) {
+        switch (signal_number) {
+            case SIGWINCH:
+                follow_size();
+                break;
+            case SIGTSTP:
+                suspend();
+                break;
+            case SIGCONT: {
+                // Whoever stopped the editor may have changed the modes and the screen.
+                const termios raw = raw_modes(user_modes_);
+                ::tcsetattr(options_.input_fd, TCSANOW, &raw);
+                writer_->invalidate();
+                break;
+            }
+            default:
+                if (!ending_signal_) {
+                    ending_signal_ = signal_number;
+                    input_ = InputState::interrupted;
+                }
+                break;
+        }
+    }
+}
+
+void TerminalPresenter::read_input(KeyQueue& keys) {
+    std::array<char, 4096> bytes{};
+    const ssize_t n = ::read(options_.input_fd, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        // The terminal hung up: no key can come any more.
+        input_ = InputState::closed;
+        return;
+    }
+    pending_bytes_.append(bytes.data(), static_cast<std::size_t>(n));
+    last_byte_ = Clock::now();
+    push_keys(decode_keys(key_table_, pending_bytes_, InputPause::may_continue), keys);
+}
+
+void TerminalPresenter::push_keys(std::vector<std::string> decoded, KeyQueue& keys) {
+    for (std::string& key : decoded) {
+        if (key == character_key(key_interrupt)) {
+            input_ = InputState::interrupted;
+            return;
+        }
+        keys.push(std::move(key));
+    }
+}
+
+void TerminalPresenter::follow_size() {
+    const auto size = size_of(options_.output_fd);
+    if (!size || (size->rows == rows_ && size->columns == columns_)) return;
+    rows_ = size->rows;
+    columns_ = size->columns;
+    too_small_ = !large_enough(*size);
+    // Whatever the terminal did with its cells while resizing, the next frame is whole.
+    if (too_small_)
+        send(writer_->notice(size_notice(*size)));
+    else
+        writer_->invalidate();
+}
+
+void TerminalPresenter::refresh(const Screen& screen) {
+    if (!writer_) return;
+    std::string out;
+    if (screen.bells < bells_rung_) bells_rung_ = screen.bells;
+    out += writer_->bells(screen.bells - bells_rung_);
+    bells_rung_ = screen.bells;
+    if (!too_small_) {
+        if (rendered_version_ != screen.version || rendered_mode_ != screen.mode) render(screen);
+        out += writer_->frame(cells_, cursor_of(screen));
+    }
+    send(out);
+}
+
+void TerminalPresenter::render(const Screen& screen) {
+    rendered_version_ = screen.version;
+    rendered_mode_ = screen.mode;
+    cells_.assign(static_cast<std::size_t>(page_rows * text_columns), TerminalCell{});
+    const int rows = screen.mode == DisplayMode::startup_text ? 0 : screen.grid().rows;
+    for (int row = 1; row <= rows; ++row) {
+        const std::span<TerminalCell> line(cells_.data() + (row - 1) * text_columns, text_columns);
+        for (int column = 1; column <= text_columns; ++column)
+            line[static_cast<std::size_t>(column - 1)] = render_cell(screen, row, column, look_);
+        colour_blank_gaps(line);
+    }
+}
+
+void TerminalPresenter::send(const std::string& bytes) {
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        const ssize_t n = ::write(options_.output_fd, rest.data(), rest.size());
+        if (n > 0) {
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd out{options_.output_fd, POLLOUT, 0};
+            ::poll(&out, 1, -1);
+        } else if (n == 0 || errno != EINTR) {
+            // A terminal that takes no more output has hung up; input ends it.
+            return;
+        }
+    }
+}
+
+}  // namespace lf

@@ -1,0 +1,95 @@
+// The editor's command line, and the choice of presenter when neither a display
+// nor a large enough terminal is there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal_emulator.hpp"
+#include "terminal_pty.hpp"
+#include "test_support.hpp"
+
+namespace lf {
+namespace {
+
+const std::string monitor_lines =
+    "This editor only works on a VGA monitor.\nGet one before running this again.\n";
+
+long line_count(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string out;  // the whole of standard output, or its start when `out_is_prefix`
+    bool out_is_prefix;
+    std::vector<std::string> error_mentions;  // each in the one line of standard error
+};
+
+class TerminalCommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+// No terminal and no display here: nothing but the command line decides.
+TEST_P(TerminalCommandLine, AnswersWithoutOpeningTheRoster) {
+    const CommandCase& c = GetParam();
+    test::ScratchFolder folder;
+    const test::FolderRun run = test::run_without_terminal(folder.path(), c.arguments);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    if (c.out_is_prefix)
+        EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+    else
+        EXPECT_EQ(run.out, c.out);
+    if (c.error_mentions.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(line_count(run.err), 1) << run.err;
+        for (const std::string& mention : c.error_mentions)
+            EXPECT_NE(run.err.find(mention), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.roster()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalCommandLine,
+    ::testing::Values(
+        CommandCase{
+            "Help", {"--help"}, 0, "Edits the boxers of the roster file BCDATA1.DAT", true, {}},
+        CommandCase{"Version", {"--version"}, 0, "leatherfist-editor " LF_VERSION "\n", false, {}},
+        CommandCase{"UnknownArgument", {"--fast"}, 2, "", false, {"unknown argument '--fast'"}},
+        CommandCase{"AnArgumentForTheEditorsJob", {"BCDATA1.DAT"}, 2, "", false, {"'BCDATA1.DAT'"}},
+        CommandCase{"BothPresenters",
+                    {"--window", "--terminal"},
+                    2,
+                    "",
+                    false,
+                    {"--window and --terminal"}},
+        CommandCase{
+            "NeitherDisplayNorTerminal", {}, 1, monitor_lines, false, {"no display", "80 x 30"}},
+        CommandCase{
+            "TerminalForcedWithoutOne", {"--terminal"}, 1, monitor_lines, false, {"80 x 30"}},
+        CommandCase{
+            "WindowForcedWithoutADisplay", {"--window"}, 1, monitor_lines, false, {"no display"}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(TerminalTooSmall, CountsAsNoTerminal) {
+    test::ScratchFolder folder;
+    test::PtyRun run;
+    run.folder = folder.path();
+    run.size = {24, 80};
+    test::EmulatedTerminal terminal(24, 80);
+    test::EditorOnPty editor(run);
+    editor.set_sink([&](std::string_view bytes) { terminal.feed(bytes); });
+    EXPECT_EQ(editor.wait_exit(), 1);
+    EXPECT_FALSE(terminal.on_alternate_screen());
+    EXPECT_EQ(terminal.row_text(1), "This editor only works on a VGA monitor.");
+    EXPECT_EQ(terminal.row_text(2), "Get one before running this again.");
+    EXPECT_EQ(editor.error_output(), "the terminal is not an 80 x 30 terminal: it is 80 x 24\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.roster()));
+}
+
+}  // namespace
+}  // namespace lf

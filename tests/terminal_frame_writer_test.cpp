@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "presenters/terminal/frame_writer.hpp"
+
+namespace lf {
+namespace {
+
+// Codes that read as what they do, so that the expected bytes can be written down.
+TerminalCodes readable_codes(bool background_erases = true) {
+    TerminalCodes codes;
+    codes.clear_all = "{C}";
+    codes.reset_attributes = "{0}";
+    codes.bold_on = "{B}";
+    codes.hide_cursor = "{h}";
+    codes.show_cursor = "{s}";
+    codes.show_cursor_strongly = "{S}";
+    codes.ring = "{!}";
+    codes.background_erases = background_erases;
+    codes.colour_count = 16;
+    for (int row = 0; row < page_rows; ++row)
+        for (int column = 0; column < text_columns; ++column)
+            codes.moves.push_back("<" + std::to_string(row) + "," + std::to_string(column) + ">");
+    for (int column = 0; column < text_columns; ++column)
+        codes.column_moves.push_back("<" + std::to_string(column) + ">");
+    for (int c = 0; c < 16; ++c) {
+        codes.foregrounds[static_cast<std::size_t>(c)] = "{f" + std::to_string(c) + "}";
+        codes.backgrounds[static_cast<std::size_t>(c)] = "{b" + std::to_string(c) + "}";
+    }
+    return codes;
+}
+
+using Cells = std::vector<TerminalCell>;
+
+Cells blank_page() {
+    return Cells(static_cast<std::size_t>(page_rows * text_columns));
+}
+
+TerminalCell& at(Cells& cells, int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * text_columns + column - 1)];
+}
+
+class TerminalFrameWriter : public ::testing::Test {
+protected:
+    FrameWriter writer{readable_codes(), TerminalLook{}};
+    Cells cells = blank_page();
+};
+
+TEST_F(TerminalFrameWriter, TheFirstFrameClearsToBlackAndDrawsOnlyWhatIsNotBlank) {
+    at(cells, 1, 1) = {U'A', 11, 0};
+    at(cells, 1, 2) = {U'\u2588', 11, 0};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "{0}{b0}{C}{f14}A\u2588{h}");
+}
+
+TEST_F(TerminalFrameWriter, OnlyChangedCellsAreSentAndAnUnchangedFrameSendsNothing) {
+    at(cells, 1, 1) = {U'A', 11, 0};
+    writer.frame(cells, std::nullopt);
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "");
+
+    at(cells, 3, 5) = {U'x', 11, 0};
+    at(cells, 3, 9) = {U'y', 15, 0};
+    at(cells, 3, 14) = {U'z', 15, 0};
+    // Up to four unchanged cells are written again rather than jumped over.
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "<2,4>x   {f15}y    z");
+    at(cells, 3, 20) = {U'w', 15, 0};
+    at(cells, 3, 2) = {U'v', 15, 0};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "<1>v<19>w");
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "");
+}
+
+TEST_F(TerminalFrameWriter, BlanksNeedOnlyTheirBackground) {
+    at(cells, 2, 1) = {U'A', 15, 0};
+    at(cells, 2, 3) = {U'\u258C', 9, 1};
+    writer.frame(cells, std::nullopt);
+    at(cells, 2, 1) = {};
+    at(cells, 2, 3) = {};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "<0>{b0}   ");
+}
+
+TEST_F(TerminalFrameWriter, TheCursorIsShownAtTheEditingPositionInItsMode) {
+    writer.frame(cells, std::nullopt);
+    EXPECT_EQ(writer.frame(cells, CursorMark{7, 17, InputMode::overwrite}), "<6,16>{s}");
+    EXPECT_EQ(writer.frame(cells, CursorMark{7, 17, InputMode::overwrite}), "");
+    at(cells, 7, 17) = {U'4', 15, 0};
+    EXPECT_EQ(writer.frame(cells, CursorMark{7, 18, InputMode::overwrite}), "{f15}4");
+    EXPECT_EQ(writer.frame(cells, CursorMark{7, 18, InputMode::insert}), "{S}");
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "{h}");
+}
+
+TEST_F(TerminalFrameWriter, AfterTheLastColumnTheCursorIsMovedAgain) {
+    writer.frame(cells, std::nullopt);
+    at(cells, 4, 80) = {U'a', 15, 0};
+    at(cells, 5, 1) = {U'b', 15, 0};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "<3,79>{f15}a<4,0>b");
+}
+
+TEST_F(TerminalFrameWriter, ANoticeClearsTheScreenAndTheNextFrameIsWhole) {
+    at(cells, 1, 1) = {U'A', 11, 0};
+    writer.frame(cells, std::nullopt);
+    EXPECT_EQ(writer.notice("larger, please"), "{0}{C}larger, please");
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "{0}{b0}{C}{f14}A");
+    EXPECT_EQ(writer.bells(2), "{!}{!}");
+}
+
+TEST(TerminalFrameWriterWithEightColours, BrightColoursAreBoldAndBoldEndsWithAReset) {
+    FrameWriter writer(readable_codes(), TerminalLook{Charset::unicode, ColourDepth::eight});
+    Cells cells = blank_page();
+    at(cells, 1, 1) = {U'A', 9, 0};
+    at(cells, 1, 2) = {U'B', 1, 0};
+    at(cells, 1, 3) = {U'\u258C', 9, 1};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "{0}{b0}{C}{B}{f4}A{0}{f4}{b0}B{B}{b4}\u258C{h}");
+}
+
+TEST(TerminalFrameWriterWithoutBackgroundErase, EveryCellIsDrawnAfterAClear) {
+    FrameWriter writer(readable_codes(false), TerminalLook{});
+    const std::string first = writer.frame(blank_page(), std::nullopt);
+    EXPECT_EQ(first.substr(0, 11), "{0}{C}{b0} ");
+    EXPECT_EQ(std::count(first.begin(), first.end(), ' '), page_rows * text_columns);
+    EXPECT_EQ(writer.frame(blank_page(), std::nullopt), "");
+}
+
+TEST(TerminalFrameWriterOnAScrollingTerminal, TheBottomRightCellIsLeftAlone) {
+    TerminalCodes codes = readable_codes();
+    codes.skip_bottom_right = true;
+    FrameWriter writer(codes, TerminalLook{});
+    Cells cells = blank_page();
+    at(cells, 30, 79) = {U'y', 15, 0};
+    at(cells, 30, 80) = {U'z', 15, 0};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "{0}{b0}{C}<29,78>{f15}y{h}");
+}
+
+}  // namespace
+}  // namespace lf

@@ -77,7 +77,7 @@ CodesOrReason load_terminal_codes(const char* type, int fd) {
     codes.show_cursor_strongly = string_capability("cvvis");
     if (codes.show_cursor_strongly.empty()) codes.show_cursor_strongly = codes.show_cursor;
     codes.ring = string_capability("bel");
-    if (codes.ring.empty()) codes.ring = "\a";
+    if (codes.ring.empty()) codes.ring.assign(1, '\a');
     codes.margins_off = string_capability("rmam");
     codes.margins_on = string_capability("smam");
     codes.background_erases = flag_capability("bce");

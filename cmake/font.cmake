@@ -13,7 +13,8 @@ endif()
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH lf_font_root)
 add_executable(make-font-table
   ${lf_font_root}/tools/make_font_table.cpp
-  ${lf_font_root}/screen/code_page_437.cpp)
+  ${lf_font_root}/screen/code_page_437.cpp
+  ${lf_font_root}/screen/utf8.cpp)
 target_include_directories(make-font-table PRIVATE ${lf_font_root})
 
 set(LF_FONT_TABLE ${CMAKE_BINARY_DIR}/generated/font_table.cpp)

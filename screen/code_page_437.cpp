@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "screen/utf8.hpp"
+
 namespace lf {
 
 namespace {
@@ -77,19 +79,8 @@ std::optional<std::uint8_t> cp437_of_unicode(char32_t code_point) {
 
 // Byte 0 gives the one NUL byte, so that every byte has a character of its own.
 std::string utf8_of_cp437(std::uint8_t byte) {
-    const char32_t code_point = unicode_of_byte[byte];
     std::string out;
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xC0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        // Every code point of the table lies in the Basic Multilingual Plane.
-        out += static_cast<char>(0xE0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+    append_utf8(out, unicode_of_byte[byte]);
     return out;
 }
 

@@ -34,10 +34,10 @@ TEST(SheetTexts, HeightAndMoney) {
 class SheetTest : public ::testing::Test {
 protected:
     SheetTest() { show_graphics_page(screen); }
-    void show(const test::BoxerSpec& spec) {
-        const auto bytes = test::make_record(spec);
+    void show(const test::BoxerSpec& boxer) {
+        const auto bytes = test::make_record(boxer);
         std::copy(bytes.begin(), bytes.end(), record.cells.begin());
-        record.last_name_cell = 2 + static_cast<int>(spec.name.size()) - 1;
+        record.last_name_cell = 2 + static_cast<int>(boxer.name.size()) - 1;
         show_sheet_values(screen, record, sheet);
     }
     Screen screen;

@@ -1,5 +1,7 @@
 #include "presenters/terminal/frame_writer.hpp"
 
+#include "screen/utf8.hpp"
+
 namespace lf {
 
 namespace {
@@ -9,24 +11,6 @@ constexpr std::size_t cell_count = static_cast<std::size_t>(page_rows * text_col
 constexpr TerminalCell unknown_cell{U'\0', 0, 0};
 // Rewriting up to this many unchanged cells costs less than a cursor move.
 constexpr int longest_rewrite = 4;
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool is_blank(const TerminalCell& cell) {
     return cell.character == U' ';

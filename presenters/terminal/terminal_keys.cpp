@@ -6,6 +6,7 @@
 
 #include "screen/code_page_437.hpp"
 #include "screen/keys.hpp"
+#include "screen/utf8.hpp"
 
 namespace lf {
 
@@ -42,27 +43,6 @@ Step lone_escape() {
 bool in_range(char c, int low, int high) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= low && byte <= high;
-}
-
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 0;
-}
-
-std::optional<char32_t> code_point_of(std::string_view utf8) {
-    const std::size_t length = utf8_length(static_cast<unsigned char>(utf8.front()));
-    if (length == 0 || utf8.size() != length) return std::nullopt;
-    const auto lead = static_cast<unsigned char>(utf8.front());
-    char32_t code_point = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(utf8[k]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        code_point = (code_point << 6) | static_cast<char32_t>(next & 0x3F);
-    }
-    return code_point;
 }
 
 // A sequence of the table, or the unknown sequences of the two common forms

@@ -5,6 +5,7 @@
 
 #include "screen/code_page_437.hpp"
 #include "screen/keys.hpp"
+#include "screen/utf8.hpp"
 
 namespace lf {
 namespace {
@@ -59,25 +60,6 @@ std::optional<std::string> named_key(std::string_view name) {
     return std::nullopt;
 }
 
-// Decodes one UTF-8 character at `at`, advancing it; nullopt for malformed bytes.
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    int length = lead < 0x80           ? 1
-                 : (lead >> 5) == 0x6  ? 2
-                 : (lead >> 4) == 0xE  ? 3
-                 : (lead >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
-    char32_t cp = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
-    for (int i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    return cp;
-}
-
 }  // namespace
 
 std::variant<std::deque<std::string>, KeyScriptError> parse_key_script(std::string_view script) {
@@ -97,8 +79,10 @@ std::variant<std::deque<std::string>, KeyScriptError> parse_key_script(std::stri
             keys.push_back(*key);
             at = close + 1;
         } else {
-            const auto cp = next_code_point(script, at);
+            const std::size_t length = utf8_length(static_cast<unsigned char>(c));
+            const auto cp = code_point_of(script.substr(at, length));
             if (!cp) return KeyScriptError{"the key script is not valid UTF-8"};
+            at += length;
             // ASCII stands for itself, control characters too; the rest goes through code page 437.
             const auto byte = *cp < 0x80
                                   ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cp))

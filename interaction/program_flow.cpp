@@ -1,6 +1,6 @@
 // Start-up draws the frame once; every browse step blanks the value column, reads
 // the next record (or finds the end of the roster) and shows it; the menu then
-// waits for N, E or ESC. Every way out passes through end_of_run, which closes
+// waits for N, E or ESC. Every way out passes through end_program, which closes
 // the roster and hands the screen back to the presenter.
 
 #include "interaction/program_flow.hpp"
@@ -110,6 +110,14 @@ std::string error_trap(Editor& editor, int code, const std::string& cause) {
     return "Unknown Error. Oh Well.\n" + cause + "\n";
 }
 
+// Closes the roster and gives the display back; the error trap's lines are
+// repeated on standard error only then, since leaving the page clears them.
+void end_program(Editor& editor, const std::string& error_lines) {
+    close_roster(editor.roster);
+    editor.console.presenter.finish(editor.console.screen);
+    if (!error_lines.empty()) std::cerr << error_lines << std::flush;
+}
+
 }  // namespace
 
 int exit_status_of(Ending ending) {
@@ -154,9 +162,7 @@ RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder) 
     } catch (const std::bad_alloc&) {
         error_lines = error_trap(editor, failure_code::out_of_memory, "out of memory");
     }
-    close_roster(editor.roster);
-    presenter.finish(editor.console.screen);
-    if (!error_lines.empty()) std::cerr << error_lines << std::flush;
+    end_program(editor, error_lines);
     return {ending, exit_status_of(ending)};
 }
 

@@ -128,6 +128,24 @@ TEST_F(ProgramFlowTest, ErrorTrapShowsItsMessageAndEndsWithStatusOne) {
     EXPECT_NE(errors.find("BCDATA1.DAT"), std::string::npos);
 }
 
+TEST_F(ProgramFlowTest, RostersOfAnyLengthAndBytesAreBrowsedAndEdited) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::uint8_t> bytes(next() % 1500);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(next());
+        // Often no zero at all, so that names run over the whole record.
+        if (round % 2 == 0)
+            std::replace(bytes.begin(), bytes.end(), std::uint8_t{0}, std::uint8_t{'z'});
+        test::write_bytes(folder.roster(), bytes);
+        const std::string browse(static_cast<std::size_t>(round % 9), 'n');
+        const auto out = replay(
+            folder.path(), browse + "e1<CR>2<CR>3<CR>4<CR>5<CR>6<CR>7<CR>8<CR>9<CR>10<CR>11<CR>yn");
+        EXPECT_TRUE(out.ended || out.waiting_for == WaitingFor::menu) << round;
+        EXPECT_EQ(test::read_bytes(folder.roster()), bytes) << round;
+    }
+}
+
 TEST_F(ProgramFlowTest, CtrlCEndsAtOnceWithStatus130) {
     test::write_bytes(folder.roster(), make_record({}));
     const auto out = replay(folder.path(), "<C-c>");

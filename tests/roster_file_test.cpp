@@ -1,6 +1,7 @@
 #include "roster/roster_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/failure.hpp"
@@ -128,8 +129,12 @@ TEST_F(RosterFileTest, OpenFailsForAFolderThatIsNotThere) {
 }
 
 TEST_F(RosterFileTest, OpenRefusesSomethingThatIsNotAFile) {
+    // A folder fails to read; a FIFO would hang the first read for ever.
     std::filesystem::create_directory(folder.roster());
     roster.folder = folder.path();
+    EXPECT_THROW(open_roster(roster), Failure);
+    std::filesystem::remove(folder.roster());
+    ASSERT_EQ(::mkfifo(folder.roster().c_str(), 0600), 0);
     EXPECT_THROW(open_roster(roster), Failure);
 }
 

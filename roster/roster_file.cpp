@@ -118,6 +118,11 @@ void write_cell(RosterFile& roster, const WorkingRecord& record, int record_numb
         if (put == 1) return;
         if (put < 0 && errno == EINTR) continue;
         const int error = put < 0 ? errno : EIO;
+        // Writing to a roster opened for reading only says "Bad file descriptor".
+        if (roster.access == RosterAccess::read_only && error == EBADF)
+            throw Failure(
+                failure_code::access_denied,
+                "cannot write " + roster_path(roster).string() + ": the file may only be read");
         throw Failure(write_failure_code(error), describe(roster, "cannot write", error));
     }
 }

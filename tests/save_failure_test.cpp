@@ -36,6 +36,7 @@ TEST_F(SaveFailureTest, ReadOnlyRosterBrowsesButCannotSave) {
     EXPECT_EQ(report["screen"], "graphics");
     EXPECT_NE(run.err.find("Unknown Error. Oh Well."), std::string::npos);
     EXPECT_NE(run.err.find("cannot write"), std::string::npos);
+    EXPECT_NE(run.err.find("may only be read"), std::string::npos) << run.err;
     EXPECT_EQ(test::read_bytes(folder.roster()), original);
 }
 

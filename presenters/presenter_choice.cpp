@@ -1,4 +1,4 @@
-#include "presenters/terminal/presenter_choice.hpp"
+#include "presenters/presenter_choice.hpp"
 
 #include <algorithm>
 #include <string>

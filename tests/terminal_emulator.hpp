@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/utf8.hpp"
+
 namespace lf::test {
 
 struct EmulatedCell {
@@ -79,24 +81,6 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     int bells() const { return bells_; }
     const std::string& title() const { return title_; }
-
-    static void append_utf8(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
 
 private:
     static int colour_number(const VTermColor& colour, int default_flag) {

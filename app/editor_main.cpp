@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "interaction/program_flow.hpp"
-#include "presenters/presenter_choice.hpp"
+#include "presenters/fallback_presenter.hpp"
 #include "presenters/terminal/terminal_presenter.hpp"
 #include "presenters/window/window_presenter.hpp"
 

@@ -1,4 +1,5 @@
-file(GLOB_RECURSE core_files ${ROOT}/common/* ${ROOT}/roster/* ${ROOT}/screen/* ${ROOT}/interaction/*)
+file(GLOB_RECURSE core_files ${ROOT}/common/* ${ROOT}/roster/* ${ROOT}/screen/* ${ROOT}/input/*
+  ${ROOT}/sheet/* ${ROOT}/interaction/*)
 foreach(f ${core_files})
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|ncurses|curses|vterm|presenters/)")
   if(lines)

@@ -6,10 +6,10 @@
 #include <chrono>
 
 #include "interaction/money_and_save.hpp"
-#include "screen/line_input.hpp"
+#include "input/line_input.hpp"
 #include "screen/number_format.hpp"
 #include "screen/page.hpp"
-#include "screen/stat_bars.hpp"
+#include "sheet/stat_bars.hpp"
 
 namespace lf {
 namespace {

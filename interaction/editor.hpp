@@ -3,8 +3,8 @@
 
 #include "roster/boxer_record.hpp"
 #include "roster/roster_file.hpp"
-#include "screen/console.hpp"
-#include "screen/sheet.hpp"
+#include "input/console.hpp"
+#include "sheet/sheet.hpp"
 
 namespace lf {
 

@@ -11,7 +11,7 @@
 #include "common/failure.hpp"
 #include "interaction/edit_pass.hpp"
 #include "screen/page.hpp"
-#include "screen/stat_bars.hpp"
+#include "sheet/stat_bars.hpp"
 
 namespace lf {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "interaction/editor.hpp"
-#include "screen/presenter.hpp"
+#include "input/presenter.hpp"
 
 namespace lf {
 

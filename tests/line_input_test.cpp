@@ -1,4 +1,4 @@
-#include "screen/line_input.hpp"
+#include "input/line_input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.hpp"
-#include "screen/keys.hpp"
-#include "screen/line_editor.hpp"
+#include "input/console.hpp"
+#include "input/key.hpp"
+#include "input/line_editing.hpp"
 #include "screen/page.hpp"
-#include "screen/presenter.hpp"
+#include "input/presenter.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {

@@ -1,4 +1,4 @@
-#include "screen/stat_bars.hpp"
+#include "sheet/stat_bars.hpp"
 
 #include <cmath>
 

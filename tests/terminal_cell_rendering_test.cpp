@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "presenters/terminal/cell_rendering.hpp"
+#include "presenters/terminal/private/cell_rendering.hpp"
 #include "screen/page.hpp"
-#include "screen/sheet.hpp"
-#include "screen/stat_bars.hpp"
+#include "sheet/sheet.hpp"
+#include "sheet/stat_bars.hpp"
 
 namespace lf {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "presenters/terminal/frame_writer.hpp"
+#include "presenters/terminal/private/frame_writer.hpp"
 
 namespace lf {
 namespace {

@@ -1,4 +1,4 @@
-#include "presenters/terminal/terminal_keys.hpp"
+#include "presenters/terminal/private/terminal_keys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.hpp"
+#include "input/key.hpp"
 
 namespace lf {
 namespace {

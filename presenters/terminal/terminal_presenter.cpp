@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "presenters/terminal_text.hpp"
+#include "presenters/left_text.hpp"
 
 namespace lf {
 

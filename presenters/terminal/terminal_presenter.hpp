@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "presenters/terminal/cell_rendering.hpp"
-#include "presenters/terminal/frame_writer.hpp"
-#include "presenters/terminal/terminal_keys.hpp"
-#include "presenters/terminal/terminal_restore.hpp"
-#include "screen/presenter.hpp"
+#include "presenters/terminal/private/cell_rendering.hpp"
+#include "presenters/terminal/private/frame_writer.hpp"
+#include "presenters/terminal/private/terminal_keys.hpp"
+#include "presenters/terminal/private/terminal_restore.hpp"
+#include "input/presenter.hpp"
 
 namespace lf {
 

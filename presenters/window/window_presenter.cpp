@@ -6,8 +6,8 @@
 #include <string>
 
 #include "presenters/png_export.hpp"
-#include "presenters/terminal_text.hpp"
-#include "presenters/window/scaling.hpp"
+#include "presenters/left_text.hpp"
+#include "presenters/window/private/scaling.hpp"
 
 namespace lf {
 

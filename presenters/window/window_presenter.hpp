@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "presenters/window/beeper.hpp"
-#include "presenters/window/key_translation.hpp"
-#include "screen/presenter.hpp"
+#include "presenters/window/private/beeper.hpp"
+#include "presenters/window/private/key_translation.hpp"
+#include "input/presenter.hpp"
 
 namespace lf {
 

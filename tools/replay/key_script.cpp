@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "screen/code_page_437.hpp"
-#include "screen/keys.hpp"
+#include "input/key.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {

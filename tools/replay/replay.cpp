@@ -1,6 +1,6 @@
 #include "tools/replay/replay.hpp"
 
-#include "presenters/offscreen_presenter.hpp"
+#include "presenters/offscreen/offscreen_presenter.hpp"
 #include "presenters/png_export.hpp"
 #include "screen/code_page_437.hpp"
 

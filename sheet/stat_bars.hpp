@@ -2,7 +2,7 @@
 // The four rating bars with their percentages.
 
 #include "screen/screen.hpp"
-#include "screen/sheet.hpp"
+#include "sheet/sheet.hpp"
 
 namespace lf {
 

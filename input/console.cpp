@@ -1,4 +1,4 @@
-#include "screen/console.hpp"
+#include "input/console.hpp"
 
 #include "common/failure.hpp"
 #include "screen/page.hpp"

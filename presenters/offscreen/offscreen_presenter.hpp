@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "screen/presenter.hpp"
+#include "input/presenter.hpp"
 
 namespace lf {
 

@@ -1,4 +1,4 @@
-#include "presenters/window/scaling.hpp"
+#include "presenters/window/private/scaling.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "presenters/window/key_translation.hpp"
+#include "presenters/window/private/key_translation.hpp"
 
 #include <optional>
 
 #include "screen/code_page_437.hpp"
-#include "screen/keys.hpp"
+#include "input/key.hpp"
 
 namespace lf {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "screen/presenter.hpp"
+#include "input/presenter.hpp"
 
 namespace lf {
 

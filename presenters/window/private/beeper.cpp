@@ -1,4 +1,4 @@
-#include "presenters/window/beeper.hpp"
+#include "presenters/window/private/beeper.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

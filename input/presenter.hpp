@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "screen/keys.hpp"
+#include "input/key.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {

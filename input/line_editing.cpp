@@ -1,9 +1,9 @@
-#include "screen/line_editor.hpp"
+#include "input/line_editing.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "screen/keys.hpp"
+#include "input/key.hpp"
 #include "screen/number_format.hpp"
 #include "screen/page.hpp"
 

@@ -1,11 +1,11 @@
-#include "presenters/terminal/terminal_keys.hpp"
+#include "presenters/terminal/private/terminal_keys.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "screen/code_page_437.hpp"
-#include "screen/keys.hpp"
+#include "input/key.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {

@@ -1,4 +1,4 @@
-#include "presenters/offscreen_presenter.hpp"
+#include "presenters/offscreen/offscreen_presenter.hpp"
 
 namespace lf {
 

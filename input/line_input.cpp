@@ -1,6 +1,6 @@
-#include "screen/line_input.hpp"
+#include "input/line_input.hpp"
 
-#include "screen/line_editor.hpp"
+#include "input/line_editing.hpp"
 
 namespace lf {
 

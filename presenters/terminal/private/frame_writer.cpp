@@ -1,4 +1,4 @@
-#include "presenters/terminal/frame_writer.hpp"
+#include "presenters/terminal/private/frame_writer.hpp"
 
 #include "screen/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "presenters/terminal_text.hpp"
+#include "presenters/left_text.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The numeric line input: one line typed and edited at the cursor, read as a
 // number; a line that is not a number is refused on screen and read again.
 
-#include "screen/console.hpp"
+#include "input/console.hpp"
 
 namespace lf {
 

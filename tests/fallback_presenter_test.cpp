@@ -6,7 +6,7 @@
 #include <string>
 
 #include "interaction/program_flow.hpp"
-#include "presenters/presenter_choice.hpp"
+#include "presenters/fallback_presenter.hpp"
 #include "test_support.hpp"
 
 namespace lf {

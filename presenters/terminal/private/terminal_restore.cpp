@@ -1,4 +1,4 @@
-#include "presenters/terminal/terminal_restore.hpp"
+#include "presenters/terminal/private/terminal_restore.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "screen/keys.hpp"
-#include "screen/presenter.hpp"
+#include "input/key.hpp"
+#include "input/presenter.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {

@@ -3,12 +3,12 @@
 // every frame by resetting the attributes, which costs more than the changed cells
 // themselves when one typed digit is echoed.
 
-#include "presenters/terminal/terminal_codes.hpp"
+#include "presenters/terminal/private/terminal_codes.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "presenters/terminal/terminal_keys.hpp"
+#include "presenters/terminal/private/terminal_keys.hpp"
 
 #define NCURSES_NOMACROS
 #include <curses.h>

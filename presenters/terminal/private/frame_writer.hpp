@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "presenters/terminal/cell_rendering.hpp"
-#include "presenters/terminal/terminal_codes.hpp"
+#include "presenters/terminal/private/cell_rendering.hpp"
+#include "presenters/terminal/private/terminal_codes.hpp"
 
 namespace lf {
 

@@ -1,4 +1,4 @@
-#include "screen/sheet.hpp"
+#include "sheet/sheet.hpp"
 
 #include "screen/number_format.hpp"
 #include "screen/page.hpp"

@@ -1,9 +1,9 @@
-#include "presenters/presenter_choice.hpp"
+#include "presenters/fallback_presenter.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "presenters/terminal_text.hpp"
+#include "presenters/left_text.hpp"
 
 namespace lf {
 

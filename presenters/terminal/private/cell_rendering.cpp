@@ -1,4 +1,4 @@
-#include "presenters/terminal/cell_rendering.hpp"
+#include "presenters/terminal/private/cell_rendering.hpp"
 
 #include <array>
 #include <string_view>

@@ -18,14 +18,6 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-// A run that a signal ended reports it as the shells do: 128 and the signal's number.
-int exit_status_of(const lf::RunResult& result, const lf::TerminalPresenter& terminal) {
-    if (result.ending == lf::Ending::interrupted) {
-        if (const auto signal_number = terminal.ending_signal()) return 128 + *signal_number;
-    }
-    return result.exit_status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,11 +49,15 @@ int main(int argc, char** argv) {
     if (!app.remaining().empty())
         return usage_error("unknown argument '" + app.remaining().front() + "'");
 
-    lf::WindowPresenter window;
-    lf::TerminalPresenter terminal;
+    const auto window = lf::make_window_presenter();
+    const auto terminal = lf::make_terminal_presenter();
     std::vector<lf::Presenter*> candidates;
-    if (!terminal_only) candidates.push_back(&window);
-    if (!window_only) candidates.push_back(&terminal);
+    if (!terminal_only) candidates.push_back(window.get());
+    if (!window_only) candidates.push_back(terminal.get());
     lf::FallbackPresenter presenter(candidates);
-    return exit_status_of(lf::run_editor(presenter, "."), terminal);
+    const lf::RunResult result = lf::run_editor(presenter, ".");
+    // The display is gone by now, so these lines stay on the user's terminal.
+    for (const std::string& line : result.error_lines) std::cerr << line << "\n";
+    std::cerr << std::flush;
+    return lf::exit_status_of(result);
 }

@@ -22,15 +22,14 @@ namespace {
 class BrowsingPresenter : public lf::Presenter {
 public:
     explicit BrowsingPresenter(int steps) : steps_left_(steps) {}
-    std::optional<lf::OpenFailure> open_graphics() override { return std::nullopt; }
-    void present(const lf::Screen&) override {}
+    lf::Result<> open_graphics() override { return {}; }
     lf::InputState wait_for_keys(const lf::Screen&, lf::KeyQueue& keys, lf::WaitingFor) override {
-        if (steps_left_-- == 0) return lf::InputState::closed;
-        keys.push("n");
-        return lf::InputState::open;
+        if (steps_left_-- == 0) return lf::input_closed;
+        keys.push(lf::character_key('n'));
+        return lf::input_open;
     }
     lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
-        return lf::InputState::open;
+        return lf::input_open;
     }
     void finish(const lf::Screen&) override {}
 

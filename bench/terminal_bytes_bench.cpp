@@ -32,9 +32,9 @@ double idle_cpu_percent(EditorOnPty& editor, std::chrono::milliseconds length, s
 }
 
 std::vector<std::uint8_t> sample_roster() {
-    lf::test::BoxerSpec first;
+    lf::BoxerSpec first;
     first.name = "Ada Quickfist";
-    lf::test::BoxerSpec second;
+    lf::BoxerSpec second;
     second.name = "Bo Ironjaw";
     second.rank = 12;
     second.speed = 97;

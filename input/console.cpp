@@ -6,8 +6,8 @@
 namespace lf {
 
 void open_graphics_screen(Console& console) {
-    if (auto failure = console.presenter.open_graphics())
-        throw Failure(failure_code::illegal_request, failure->why);
+    if (const Result<> opened = console.presenter.open_graphics(); !opened)
+        throw Failure(FailureCode::illegal_request, opened.error());
     show_graphics_page(console.screen);
 }
 
@@ -17,11 +17,10 @@ void close_graphics_screen(Console& console) {
 
 KeyWait wait_key(Console& console, WaitingFor what) {
     for (;;) {
-        std::string key = poll_key(console.keys);
-        if (!key.empty()) return {InputState::open, std::move(key)};
+        if (const std::optional<Key> key = poll_key(console.keys)) return {input_open, *key};
         const InputState state =
             console.presenter.wait_for_keys(console.screen, console.keys, what);
-        if (state != InputState::open) return {state, {}};
+        if (!state.is_open()) return {state};
     }
 }
 

@@ -2,10 +2,7 @@
 // What the program flow holds of display and keyboard: the screen it draws on, the
 // key queue, and the presenter that shows the one and fills the other.
 
-#include <chrono>
-#include <string>
-
-#include "input/key.hpp"
+#include "input/key_queue.hpp"
 #include "input/presenter.hpp"
 #include "screen/screen.hpp"
 
@@ -17,14 +14,14 @@ struct Console {
     Presenter& presenter;
 };
 
-// Opens the graphics page; the illegal request (a Failure of code 5) when the
-// display cannot show it.
+// Opens the graphics page; the illegal request (a Failure) when the display cannot
+// show it.
 void open_graphics_screen(Console& console);
 void close_graphics_screen(Console& console);
 
 struct KeyWait {
-    InputState state = InputState::open;
-    std::string key;  // the key taken, when state is open
+    InputState state;
+    Key key = character_key(0);  // the key taken, when the state is open
 };
 // Polls the queue until a key comes, letting the presenter block between polls.
 KeyWait wait_key(Console& console, WaitingFor what);

@@ -1,12 +1,10 @@
 #pragma once
-// The keyboard queue. A key text is one character, or character 0 followed by the
-// key's PC keyboard scan code for a key without a character.
+// A typed key: a character, or for a key without one its PC keyboard scan code (as
+// termbox2's tb_event holds a character or a key code). The original's key text, one
+// character or character 0 followed by the scan code, is `text()`.
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <string_view>
 
 namespace lf {
 
@@ -30,43 +28,49 @@ inline constexpr std::uint8_t f11 = 133;
 inline constexpr std::uint8_t f12 = 134;
 }  // namespace scan
 
-inline constexpr char key_escape = 27;
-inline constexpr char key_enter = 13;
-inline constexpr char key_backspace = 8;
-inline constexpr char key_tab = 9;
-inline constexpr char key_interrupt = 3;  // Ctrl+C
+// Characters of keys the editor knows by name.
+inline constexpr std::uint8_t key_escape = 27;
+inline constexpr std::uint8_t key_enter = 13;
+inline constexpr std::uint8_t key_backspace = 8;
+inline constexpr std::uint8_t key_tab = 9;
+inline constexpr std::uint8_t key_interrupt = 3;  // Ctrl+C
 
-inline std::string character_key(std::uint8_t c) {
-    return std::string(1, static_cast<char>(c));
-}
-inline std::string extended_key(std::uint8_t scan_code) {
-    return std::string{'\0', static_cast<char>(scan_code)};
-}
+class Key {
+public:
+    static constexpr Key character(std::uint8_t byte) { return Key(Kind::character, byte); }
+    static constexpr Key extended(std::uint8_t scan_code) { return Key(Kind::extended, scan_code); }
 
-// Keys in the order typed. Bounded so that a stuck key cannot grow it without end.
-struct KeyQueue {
-    static constexpr std::size_t capacity = 4096;
-    std::deque<std::string> keys;
-
-    void push(std::string key) {
-        if (!key.empty() && keys.size() < capacity) keys.push_back(std::move(key));
+    constexpr bool is_extended() const { return kind_ == Kind::extended; }
+    // The character, or the scan code of an extended key.
+    constexpr std::uint8_t code() const { return code_; }
+    constexpr bool is(std::uint8_t character) const {
+        return kind_ == Kind::character && code_ == character;
     }
-    bool empty() const { return keys.empty(); }
+    // Letters a..z as A..Z; every other key as it is.
+    constexpr Key upper_case() const {
+        if (kind_ == Kind::character && code_ >= 'a' && code_ <= 'z')
+            return character(static_cast<std::uint8_t>(code_ - 'a' + 'A'));
+        return *this;
+    }
+    std::string text() const {
+        if (kind_ == Kind::extended) return std::string{'\0', static_cast<char>(code_)};
+        return std::string(1, static_cast<char>(code_));
+    }
+    constexpr bool operator==(const Key&) const = default;
+
+private:
+    enum class Kind : std::uint8_t { character, extended };
+    constexpr Key(Kind kind, std::uint8_t code) : kind_(kind), code_(code) {}
+
+    Kind kind_;
+    std::uint8_t code_;
 };
 
-// The next queued key, or the empty text; never waits.
-inline std::string poll_key(KeyQueue& queue) {
-    if (queue.keys.empty()) return {};
-    std::string key = std::move(queue.keys.front());
-    queue.keys.pop_front();
-    return key;
+constexpr Key character_key(std::uint8_t byte) {
+    return Key::character(byte);
 }
-
-inline std::string upper_case(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
+constexpr Key extended_key(std::uint8_t scan_code) {
+    return Key::extended(scan_code);
 }
 
 }  // namespace lf

@@ -18,30 +18,30 @@ struct Place {
 };
 
 // The cell of a line index: the line runs on from its start across row ends.
-Place place_of(const LineEditor& editor, std::size_t index) {
-    const int offset = editor.start_column - 1 + static_cast<int>(index);
-    return {editor.start_row + offset / text_columns, offset % text_columns + 1};
+Place place_of(const InputLine& input, std::size_t index) {
+    const int offset = input.start_column - 1 + static_cast<int>(index);
+    return {input.start_row + offset / text_columns, offset % text_columns + 1};
 }
 
 // Scrolls the text area until the cell of `index` lies on it; the line moves up
 // with the rows. Each round lifts the cell by one row, so the loop ends.
-void make_room(LineEditor& editor, Screen& screen, std::size_t index) {
-    const int bottom = screen.grid().text_area_rows;
-    while (place_of(editor, index).row > bottom) {
+void make_room(InputLine& input, Screen& screen, std::size_t index) {
+    const int bottom = screen.grid().text_area_rows();
+    while (place_of(input, index).row > bottom) {
         move_cursor(screen, bottom, 1);
         line_feed(screen);
-        --editor.start_row;
+        --input.start_row;
     }
 }
 
 // Writes the line from `from` on, row piece by row piece so that no piece is moved
 // to a fresh row, and blanks the cells up to `old_size` the line no longer covers.
-void echo(const LineEditor& editor, Screen& screen, std::size_t from, std::size_t old_size) {
-    std::string text = editor.line.substr(from);
-    if (old_size > editor.line.size()) text.append(old_size - editor.line.size(), ' ');
+void echo(const InputLine& input, Screen& screen, std::size_t from, std::size_t old_size) {
+    std::string text = input.text.substr(from);
+    if (old_size > input.text.size()) text.append(old_size - input.text.size(), ' ');
     std::size_t done = 0;
     while (done < text.size()) {
-        const Place place = place_of(editor, from + done);
+        const Place place = place_of(input, from + done);
         const auto room = static_cast<std::size_t>(text_columns - place.column + 1);
         const std::size_t count = std::min(room, text.size() - done);
         move_cursor(screen, place.row, place.column);
@@ -50,63 +50,61 @@ void echo(const LineEditor& editor, Screen& screen, std::size_t from, std::size_
     }
 }
 
-void show_position(const LineEditor& editor, Screen& screen) {
-    const Place place = place_of(editor, editor.position);
+void show_position(const InputLine& input, Screen& screen) {
+    const Place place = place_of(input, input.position);
     move_cursor(screen, place.row, place.column);
-    screen.input_cursor = InputCursor{place.row, place.column, editor.mode};
-    ++screen.version;
+    screen.set_input_cursor(InputCursor{place.row, place.column, input.mode});
 }
 
 // Typed characters replace or push aside the ones at the position, by the mode.
-Outcome type_text(LineEditor& editor, std::string_view text) {
-    const std::size_t size_after =
-        editor.mode == InputMode::insert
-            ? editor.line.size() + text.size()
-            : std::max(editor.line.size(), editor.position + text.size());
+Outcome type_text(InputLine& input, std::string_view text) {
+    const std::size_t size_after = input.mode == InputMode::insert
+                                       ? input.text.size() + text.size()
+                                       : std::max(input.text.size(), input.position + text.size());
     if (size_after > input_line_capacity) return Outcome::bell;
-    if (editor.mode == InputMode::insert)
-        editor.line.insert(editor.position, text);
+    if (input.mode == InputMode::insert)
+        input.text.insert(input.position, text);
     else
-        editor.line.replace(editor.position, text.size(), text);
-    editor.position += text.size();
+        input.text.replace(input.position, text.size(), text);
+    input.position += text.size();
     return Outcome::applied;
 }
 
-void toggle_mode(LineEditor& editor) {
-    editor.mode = editor.mode == InputMode::insert ? InputMode::overwrite : InputMode::insert;
+void toggle_mode(InputLine& input) {
+    input.mode = input.mode == InputMode::insert ? InputMode::overwrite : InputMode::insert;
 }
 
-void delete_left(LineEditor& editor) {
-    if (editor.position > 0) {
-        editor.line.erase(--editor.position, 1);
-    } else if (!editor.line.empty()) {
-        editor.line.erase(0, 1);
+void delete_left(InputLine& input) {
+    if (input.position > 0) {
+        input.text.erase(--input.position, 1);
+    } else if (!input.text.empty()) {
+        input.text.erase(0, 1);
     }
 }
 
-void delete_at(LineEditor& editor) {
-    if (editor.position < editor.line.size()) editor.line.erase(editor.position, 1);
+void delete_at(InputLine& input) {
+    if (input.position < input.text.size()) input.text.erase(input.position, 1);
 }
 
-void delete_to_end(LineEditor& editor) {
-    editor.line.erase(editor.position);
+void delete_to_end(InputLine& input) {
+    input.text.erase(input.position);
 }
 
-void erase_line(LineEditor& editor) {
-    editor.line.clear();
-    editor.position = 0;
+void erase_line(InputLine& input) {
+    input.text.clear();
+    input.position = 0;
 }
 
-Outcome move_right(LineEditor& editor) {
-    if (editor.position == editor.line.size()) return type_text(editor, " ");
-    ++editor.position;
+Outcome move_right(InputLine& input) {
+    if (input.position == input.text.size()) return type_text(input, " ");
+    ++input.position;
     return Outcome::applied;
 }
 
 // Blanks up to the next multiple of 8 from the line start; all or none of them.
-Outcome tab(LineEditor& editor) {
-    const std::size_t stop = (editor.position / 8 + 1) * 8;
-    return type_text(editor, std::string(stop - editor.position, ' '));
+Outcome tab(InputLine& input) {
+    const std::size_t stop = (input.position / 8 + 1) * 8;
+    return type_text(input, std::string(stop - input.position, ' '));
 }
 
 // A word is a run of non-blank characters. Ctrl+Right goes to the start of the
@@ -124,33 +122,33 @@ std::size_t previous_word(const std::string& line, std::size_t position) {
     return position;
 }
 
-Outcome apply_extended_key(LineEditor& editor, std::uint8_t scan_code) {
+Outcome apply_extended_key(InputLine& input, std::uint8_t scan_code) {
     switch (scan_code) {
         case scan::insert:
-            toggle_mode(editor);
+            toggle_mode(input);
             break;
         case scan::del:
-            delete_at(editor);
+            delete_at(input);
             break;
         case scan::left:
-            if (editor.position > 0) --editor.position;
+            if (input.position > 0) --input.position;
             break;
         case scan::right:
-            return move_right(editor);
+            return move_right(input);
         case scan::home:
-            editor.position = 0;
+            input.position = 0;
             break;
         case scan::end:
-            editor.position = editor.line.size();
+            input.position = input.text.size();
             break;
         case scan::ctrl_left:
-            editor.position = previous_word(editor.line, editor.position);
+            input.position = previous_word(input.text, input.position);
             break;
         case scan::ctrl_right:
-            editor.position = next_word(editor.line, editor.position);
+            input.position = next_word(input.text, input.position);
             break;
         case scan::ctrl_end:
-            delete_to_end(editor);
+            delete_to_end(input);
             break;
         default:
             return Outcome::bell;
@@ -158,97 +156,89 @@ Outcome apply_extended_key(LineEditor& editor, std::uint8_t scan_code) {
     return Outcome::applied;
 }
 
-Outcome apply_character_key(LineEditor& editor, std::string_view key) {
-    switch (static_cast<std::uint8_t>(key[0])) {
+Outcome apply_character_key(InputLine& input, std::uint8_t character) {
+    switch (character) {
         case key_backspace:
-            delete_left(editor);
+            delete_left(input);
             break;
         case key_tab:
-            return tab(editor);
+            return tab(input);
         case 5:  // Ctrl+E
-            delete_to_end(editor);
+            delete_to_end(input);
             break;
         case 11:  // Ctrl+K
-            editor.position = 0;
+            input.position = 0;
             break;
         case 14:  // Ctrl+N
-            editor.position = editor.line.size();
+            input.position = input.text.size();
             break;
         case 18:  // Ctrl+R
-            toggle_mode(editor);
+            toggle_mode(input);
             break;
         case key_escape:
         case 21:  // Ctrl+U
-            erase_line(editor);
+            erase_line(input);
             break;
         default: {
             // 127 is Ctrl+Backspace on some keyboards, a control key like the rest; Ctrl+C
             // (3) comes here only when a presenter passes it on instead of interrupting.
-            const auto byte = static_cast<std::uint8_t>(key[0]);
-            if (byte < 32 || byte == 127) return Outcome::bell;
-            return type_text(editor, key);
+            if (character < 32 || character == 127) return Outcome::bell;
+            return type_text(input, std::string(1, static_cast<char>(character)));
         }
     }
     return Outcome::applied;
 }
 
-Outcome apply_key(LineEditor& editor, std::string_view key) {
-    if (key.size() >= 2 && key[0] == '\0')
-        return apply_extended_key(editor, static_cast<std::uint8_t>(key[1]));
-    if (key.size() == 1) return apply_character_key(editor, key);
-    return Outcome::bell;
+Outcome apply_key(InputLine& input, Key key) {
+    if (key.is_extended()) return apply_extended_key(input, key.code());
+    return apply_character_key(input, key.code());
 }
 
-void end_line(const LineEditor& editor, Screen& screen) {
-    const Place place = place_of(editor, editor.position);
+void end_line(const InputLine& input, Screen& screen) {
+    const Place place = place_of(input, input.position);
     move_cursor(screen, place.row, place.column);
     line_feed(screen);
-    screen.input_cursor.reset();
-    ++screen.version;
+    screen.set_input_cursor(std::nullopt);
 }
 
 }  // namespace
 
-LineEditor start_line(Screen& screen) {
-    LineEditor editor;
-    editor.start_row = screen.grid().row;
-    editor.start_column = screen.grid().column;
-    make_room(editor, screen, 0);
-    show_position(editor, screen);
-    return editor;
+InputLine start_line(Screen& screen) {
+    InputLine input;
+    input.start_row = screen.grid().row();
+    input.start_column = screen.grid().column();
+    make_room(input, screen, 0);
+    show_position(input, screen);
+    return input;
 }
 
-LineStep feed_key(LineEditor& editor, Screen& screen, std::string_view key) {
-    if (key.empty()) return LineStep::editing;
-    if (key.size() == 1 && key[0] == key_enter) {
-        end_line(editor, screen);
+LineStep feed_key(InputLine& input, Screen& screen, Key key) {
+    if (key.is(key_enter)) {
+        end_line(input, screen);
         return LineStep::ended;
     }
-    const std::string before = editor.line;
-    if (apply_key(editor, key) == Outcome::bell) {
-        ++screen.bells;
-        ++screen.version;
-    }
-    const std::size_t last = editor.line.empty() ? 0 : editor.line.size() - 1;
-    make_room(editor, screen, std::max(editor.position, last));
-    const auto common = std::min(before.size(), editor.line.size());
+    const std::string before = input.text;
+    if (apply_key(input, key) == Outcome::bell) screen.ring_bell();
+    const std::size_t last = input.text.empty() ? 0 : input.text.size() - 1;
+    make_room(input, screen, std::max(input.position, last));
+    const auto common = std::min(before.size(), input.text.size());
     const auto first_change = static_cast<std::size_t>(
         std::mismatch(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(common),
-                      editor.line.begin())
+                      input.text.begin())
             .first -
         before.begin());
-    echo(editor, screen, first_change, before.size());
-    show_position(editor, screen);
+    echo(input, screen, first_change, before.size());
+    show_position(input, screen);
     return LineStep::editing;
 }
 
-std::optional<float> take_number_line(LineEditor& editor, Screen& screen) {
-    const LineNumber number = read_line_number(editor.line);
+std::optional<float> take_number_line(InputLine& input, Screen& screen) {
+    const LineNumber number = read_line_number(input.text);
     if (number.reading == LineReading::taken) return number.value;
     line_feed(screen);
     if (number.reading == LineReading::overflow) put_text_line(screen, "Overflow");
     put_text_line(screen, "Redo from start");
-    editor = start_line(screen);
+    input = start_line(screen);
     return std::nullopt;
 }
 

@@ -6,17 +6,17 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "input/key.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {
 
 inline constexpr std::size_t input_line_capacity = 255;
 
-struct LineEditor {
-    std::string line;
-    std::size_t position = 0;  // the editing position, 0..line.size()
+struct InputLine {
+    std::string text;
+    std::size_t position = 0;  // the editing position, 0..text.size()
     InputMode mode = InputMode::overwrite;
     // Where the first character goes; the row moves up when the text area scrolls.
     // A column of 81 (the pending position) puts it at column 1 of the next row.
@@ -27,14 +27,14 @@ struct LineEditor {
 enum class LineStep { editing, ended };
 
 // An empty line in overwrite mode at the cursor, with the input cursor shown there.
-LineEditor start_line(Screen& screen);
+InputLine start_line(Screen& screen);
 
-// Applies one key text. On Enter the line is ended below the editing position, the
-// input cursor is taken away, and `editor.line` holds the line taken.
-LineStep feed_key(LineEditor& editor, Screen& screen, std::string_view key);
+// Applies one key. On Enter the line is ended below the editing position, the
+// input cursor is taken away, and `input.text` holds the line taken.
+LineStep feed_key(InputLine& input, Screen& screen, Key key);
 
 // Reads an ended line as a number. When it is not one (or overflows), the refusal
-// is written below it and `editor` starts a new line; the result is then empty.
-std::optional<float> take_number_line(LineEditor& editor, Screen& screen);
+// is written below it and `input` starts a new line; the result is then empty.
+std::optional<float> take_number_line(InputLine& input, Screen& screen);
 
 }  // namespace lf

@@ -6,17 +6,15 @@ namespace lf {
 
 NumberLine read_number_line(Console& console) {
     Screen& screen = console.screen;
-    LineEditor editor = start_line(screen);
+    InputLine input = start_line(screen);
     for (;;) {
         const KeyWait wait = wait_key(console, WaitingFor::line);
-        if (wait.state != InputState::open) {
-            screen.input_cursor.reset();
-            ++screen.version;
+        if (!wait.state.is_open()) {
+            screen.set_input_cursor(std::nullopt);
             return {wait.state, 0};
         }
-        if (feed_key(editor, screen, wait.key) == LineStep::ended) {
-            if (const auto value = take_number_line(editor, screen))
-                return {InputState::open, *value};
+        if (feed_key(input, screen, wait.key) == LineStep::ended) {
+            if (const auto value = take_number_line(input, screen)) return {input_open, *value};
         }
     }
 }

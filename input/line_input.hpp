@@ -7,7 +7,7 @@
 namespace lf {
 
 struct NumberLine {
-    InputState state = InputState::open;
+    InputState state;
     float value = 0;  // the number taken, when state is open
 };
 

@@ -3,10 +3,9 @@
 // the screen the program flow owns and feeds typed keys into its queue.
 
 #include <chrono>
-#include <optional>
-#include <string>
 
-#include "input/key.hpp"
+#include "common/result.hpp"
+#include "input/key_queue.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {
@@ -14,24 +13,32 @@ namespace lf {
 // Where the editor waits for a key.
 enum class WaitingFor { menu, line, money, save };
 
-enum class InputState {
+enum class InputKind {
     open,         // keys may come
     closed,       // no more keys will come (window closed, script used up): end now, write nothing
     interrupted,  // Ctrl+C or a signal: end now, write nothing
 };
 
-struct OpenFailure {
-    std::string why;
+// How a wait came back; an interrupt names its signal (SIGINT for Ctrl+C).
+struct InputState {
+    InputKind kind = InputKind::open;
+    int signal = 0;
+
+    bool is_open() const { return kind == InputKind::open; }
+    bool operator==(const InputState&) const = default;
 };
+inline constexpr InputState input_open{};
+inline constexpr InputState input_closed{InputKind::closed, 0};
+constexpr InputState interrupted_by(int signal) {
+    return {InputKind::interrupted, signal};
+}
 
 class Presenter {
 public:
     virtual ~Presenter() = default;
 
-    // Bring up the graphics page; the reason when the display cannot show it.
-    virtual std::optional<OpenFailure> open_graphics() = 0;
-    // Show the screen (if it changed since last shown) and ring new bells.
-    virtual void present(const Screen& screen) = 0;
+    // Bring up the graphics page, or say why the display cannot show it.
+    virtual Result<> open_graphics() = 0;
     // Show the screen, then block until the queue holds a key or input ends.
     virtual InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) = 0;
     // Let about `length` pass, staying responsive; keys typed meanwhile are queued.

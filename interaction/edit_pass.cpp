@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "interaction/money_and_save.hpp"
 #include "input/line_input.hpp"
+#include "interaction/money_and_save.hpp"
 #include "screen/number_format.hpp"
 #include "screen/page.hpp"
 #include "sheet/stat_bars.hpp"
@@ -39,7 +39,7 @@ constexpr FieldPrompt field_prompts[] = {
 };
 
 bool is_rating(Field field) {
-    return place_of(field).row >= 14;
+    return place_of(field).row >= layout::first_rating_row;
 }
 
 // 1500 empty steps of the original loop last about a second.
@@ -52,55 +52,55 @@ bool accepts(const FieldPrompt& prompt, float entry) {
            integer_part(static_cast<double>(entry)) == static_cast<double>(entry);
 }
 
-// Returns the state that ended input, or open when the field is done.
+// Returns the state that ended input, or an open one when the field is done.
 InputState run_field_prompt(Editor& editor, const FieldPrompt& prompt) {
     Console& console = editor.console;
     Screen& screen = console.screen;
     const int row = place_of(prompt.field).row;
 
-    move_cursor(screen, row, 17);
-    set_colour(screen, colour::white);
+    move_cursor(screen, row, layout::entry_column);
+    set_colour(screen, layout::hint_colour);
     put_text_line(screen, prompt.hint);
     const InputState paused =
         console.presenter.pause(screen, console.keys, pause_length(prompt.pause_steps));
-    if (paused != InputState::open) return paused;
-    move_cursor(screen, row, 17);
+    if (!paused.is_open()) return paused;
+    move_cursor(screen, row, layout::entry_column);
     put_text_line(screen, std::string(static_cast<std::size_t>(prompt.blank_run), ' '));
-    move_cursor(screen, row, 17);
+    move_cursor(screen, row, layout::entry_column);
     const NumberLine entry = read_number_line(console);
-    if (entry.state != InputState::open) return entry.state;
+    if (!entry.state.is_open()) return entry.state;
 
-    set_colour(screen, colour::light_cyan);
+    set_colour(screen, layout::value_colour);
     if (!accepts(prompt, entry.value)) {
-        move_cursor(screen, row, 16);
+        move_cursor(screen, row, layout::value_column);
         if (is_rating(prompt.field)) {
             put_number(screen, editor.sheet[prompt.field]);
-            put_text_line(screen, " of 255");
+            put_text_line(screen, layout::out_of_255_rejected);
         } else {
             put_number_line(screen, editor.sheet[prompt.field]);
         }
-        return InputState::open;
+        return input_open;
     }
     editor.sheet[prompt.field] = entry.value;
-    move_cursor(screen, row, 16);
+    move_cursor(screen, row, layout::value_column);
     if (is_rating(prompt.field)) {
         put_number(screen, entry.value);
-        put_text_line(screen, "of 255");
+        put_text_line(screen, layout::out_of_255_accepted);
         draw_stat_bar(screen, editor.sheet, prompt.field);
     } else {
         put_number_line(screen, entry.value);
     }
     editor.record[place_of(prompt.field).cell] =
         static_cast<std::uint8_t>(round_to_integer(static_cast<double>(entry.value)));
-    return InputState::open;
+    return input_open;
 }
 
 }  // namespace
 
-Ending run_edit_pass(Editor& editor) {
+RunResult run_edit_pass(Editor& editor) {
     for (const FieldPrompt& prompt : field_prompts) {
         const InputState state = run_field_prompt(editor, prompt);
-        if (state != InputState::open) return ending_of(state);
+        if (!state.is_open()) return ending_of(state);
     }
     return ask_money_and_save(editor);
 }

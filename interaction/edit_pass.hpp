@@ -6,6 +6,6 @@
 
 namespace lf {
 
-Ending run_edit_pass(Editor& editor);
+RunResult run_edit_pass(Editor& editor);
 
 }  // namespace lf

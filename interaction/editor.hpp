@@ -1,9 +1,12 @@
 #pragma once
 // What the program flow owns for the whole run, and the ways a run can end.
 
+#include <string>
+#include <vector>
+
+#include "input/console.hpp"
 #include "roster/boxer_record.hpp"
 #include "roster/roster_file.hpp"
-#include "input/console.hpp"
 #include "sheet/sheet.hpp"
 
 namespace lf {
@@ -16,7 +19,18 @@ enum class Ending {
     closed,       // input ended (window closed, key script used up): nothing written
 };
 
-int exit_status_of(Ending ending);
+// How a run ended, with what the caller still has to tell the user.
+struct RunResult {
+    Ending ending = Ending::not_saved;
+    // The signal of an interrupt (SIGINT for Ctrl+C).
+    int signal = 0;
+    // For standard error once the display is gone: the error trap's message and its cause.
+    std::vector<std::string> error_lines;
+};
+
+// The process exit status of a run: 0 after a farewell or when input ended, 1 after
+// the error trap, 128 + the signal after an interrupt, as the shells report it.
+int exit_status_of(const RunResult& result);
 
 struct Editor {
     Console console;
@@ -28,9 +42,10 @@ struct Editor {
     bool record_on_screen = false;
 };
 
-Ending ending_of(InputState state);
+// What a wait that did not bring a key ends the run with.
+RunResult ending_of(InputState state);
 
 enum class Farewell { saved, not_saved };
-Ending say_farewell(Editor& editor, Farewell farewell);
+RunResult say_farewell(Editor& editor, Farewell farewell);
 
 }  // namespace lf

@@ -35,37 +35,38 @@ void write_back(Editor& editor) {
     flush_and_close_roster(editor.roster);
 }
 
-Ending ask_money_and_save(Editor& editor) {
+RunResult ask_money_and_save(Editor& editor) {
     Console& console = editor.console;
     Screen& screen = console.screen;
+    const layout::PlacedText& question = layout::money_question;
 
-    move_cursor(screen, 18, 17);
-    set_colour(screen, colour::white);
-    put_text_line(screen, "(Max Money Out?) (y/N)");
+    move_cursor(screen, question.row, question.column);
+    set_colour(screen, question.colour);
+    put_text_line(screen, question.text);
     const KeyWait money = wait_key(console, WaitingFor::money);
-    if (money.state != InputState::open) return ending_of(money.state);
-    move_cursor(screen, 18, 17);
-    put_text_line(screen, std::string(25, ' '));
-    if (upper_case(money.key) == "Y") {
-        set_colour(screen, colour::light_cyan);
+    if (!money.state.is_open()) return ending_of(money.state);
+    move_cursor(screen, question.row, question.column);
+    put_text_line(screen, std::string(layout::money_question_blanks, ' '));
+    if (upper_case(money.key).is('Y')) {
+        set_colour(screen, layout::value_colour);
         editor.sheet.money_text = "16777215";
-        move_cursor(screen, 18, 17);
+        move_cursor(screen, layout::money_row, layout::entry_column);
         put_text_line(screen, editor.sheet.money_text);
         editor.record[cell::money_high] = 255;
         editor.record[cell::money_middle] = 255;
         editor.record[cell::money_low] = 255;
     } else {
-        move_cursor(screen, 18, 16);
-        set_colour(screen, colour::light_cyan);
+        move_cursor(screen, layout::money_row, layout::value_column);
+        set_colour(screen, layout::value_colour);
         put_text_line(screen, editor.sheet.money_text);
     }
 
-    move_cursor(screen, 24, 34);
-    set_colour(screen, colour::yellow);
-    put_text_line(screen, "Save (Y/n):");
+    move_cursor(screen, layout::save_question.row, layout::save_question.column);
+    set_colour(screen, layout::save_question.colour);
+    put_text_line(screen, layout::save_question.text);
     const KeyWait save = wait_key(console, WaitingFor::save);
-    if (save.state != InputState::open) return ending_of(save.state);
-    if (upper_case(save.key) == "N") return say_farewell(editor, Farewell::not_saved);
+    if (!save.state.is_open()) return ending_of(save.state);
+    if (upper_case(save.key).is('N')) return say_farewell(editor, Farewell::not_saved);
     write_back(editor);
     return say_farewell(editor, Farewell::saved);
 }

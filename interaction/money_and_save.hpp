@@ -5,7 +5,7 @@
 
 namespace lf {
 
-Ending ask_money_and_save(Editor& editor);
+RunResult ask_money_and_save(Editor& editor);
 // Writes the 14 editable cells of the record on screen in place, then makes them durable.
 void write_back(Editor& editor);
 

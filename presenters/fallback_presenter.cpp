@@ -21,32 +21,28 @@ std::string one_line(std::string text) {
 FallbackPresenter::FallbackPresenter(std::vector<Presenter*> candidates, int text_fd)
     : candidates_(std::move(candidates)), text_fd_(text_fd) {}
 
-std::optional<OpenFailure> FallbackPresenter::open_graphics() {
-    if (chosen_ != nullptr) return std::nullopt;
+Result<> FallbackPresenter::open_graphics() {
+    if (chosen_ != nullptr) return {};
     std::string reasons;
     for (Presenter* candidate : candidates_) {
-        const auto failure = candidate->open_graphics();
-        if (!failure) {
+        const Result<> opened = candidate->open_graphics();
+        if (opened) {
             chosen_ = candidate;
-            return std::nullopt;
+            return {};
         }
         if (!reasons.empty()) reasons += ", and ";
-        reasons += one_line(failure->why);
+        reasons += one_line(opened.error());
     }
-    return OpenFailure{reasons.empty() ? "no way to show the page was given" : reasons};
-}
-
-void FallbackPresenter::present(const Screen& screen) {
-    if (chosen_ != nullptr) chosen_->present(screen);
+    return Error{reasons.empty() ? "no way to show the page was given" : reasons};
 }
 
 InputState FallbackPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) {
-    return chosen_ != nullptr ? chosen_->wait_for_keys(screen, keys, what) : InputState::closed;
+    return chosen_ != nullptr ? chosen_->wait_for_keys(screen, keys, what) : input_closed;
 }
 
 InputState FallbackPresenter::pause(const Screen& screen, KeyQueue& keys,
                                     std::chrono::milliseconds length) {
-    return chosen_ != nullptr ? chosen_->pause(screen, keys, length) : InputState::closed;
+    return chosen_ != nullptr ? chosen_->pause(screen, keys, length) : input_closed;
 }
 
 void FallbackPresenter::finish(const Screen& screen) {

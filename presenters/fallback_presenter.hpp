@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <optional>
 #include <vector>
 
 #include "input/presenter.hpp"
@@ -18,8 +17,7 @@ public:
     // terminal received when no candidate opened.
     explicit FallbackPresenter(std::vector<Presenter*> candidates, int text_fd = STDOUT_FILENO);
 
-    std::optional<OpenFailure> open_graphics() override;
-    void present(const Screen& screen) override;
+    Result<> open_graphics() override;
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen& screen, KeyQueue& keys,
                      std::chrono::milliseconds length) override;

@@ -2,17 +2,17 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 
+#include "common/write_all.hpp"
 #include "screen/code_page_437.hpp"
 
 namespace lf {
 
 namespace {
 
-bool written(const Cell& cell) {
-    return cell != Cell{};
+bool written(const TextCell& cell) {
+    return cell != TextCell{};
 }
 
 int last_written_column(const TextGrid& grid, int row) {
@@ -22,7 +22,7 @@ int last_written_column(const TextGrid& grid, int row) {
 }
 
 int last_written_row(const TextGrid& grid) {
-    for (int row = grid.rows; row >= 1; --row)
+    for (int row = grid.rows(); row >= 1; --row)
         if (last_written_column(grid, row) > 0) return row;
     return 0;
 }
@@ -49,24 +49,14 @@ std::string text_screen_lines(const TextGrid& grid, TerminalKind kind) {
     return out;
 }
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        // The editor is ending; there is no one left to tell about a lost farewell.
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 }  // namespace
 
 std::string left_text(const Screen& screen, TerminalKind kind) {
-    switch (screen.mode) {
+    switch (screen.mode()) {
         case DisplayMode::startup_text:
-            return screen.startup_output;
+            return screen.startup_output();
         case DisplayMode::text:
-            return text_screen_lines(screen.text_screen, kind);
+            return text_screen_lines(screen.text_screen(), kind);
         case DisplayMode::graphics:
             break;
     }
@@ -76,6 +66,7 @@ std::string left_text(const Screen& screen, TerminalKind kind) {
 void write_left_text(const Screen& screen, int fd) {
     const TerminalKind kind =
         ::isatty(fd) == 1 ? TerminalKind::colour_terminal : TerminalKind::plain;
+    // The editor is ending; there is no one left to tell about a lost farewell.
     write_all(fd, left_text(screen, kind));
 }
 

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "screen/font.hpp"
-
 namespace lf {
 
 namespace {
@@ -50,30 +48,29 @@ bool write_palette_image(png_structp png, png_infop info, std::FILE* file, int w
     return true;
 }
 
-std::optional<std::string> check_image(int width, int height,
-                                       const std::vector<std::uint8_t>& colour_indices) {
-    if (width <= 0 || height <= 0) return "the image has no pixels";
+Result<> check_image(int width, int height, const std::vector<std::uint8_t>& colour_indices) {
+    if (width <= 0 || height <= 0) return Error{"the image has no pixels"};
     if (colour_indices.size() !=
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
-        return "the image has " + std::to_string(colour_indices.size()) + " pixels, not " +
-               std::to_string(width) + " x " + std::to_string(height);
+        return Error{"the image has " + std::to_string(colour_indices.size()) + " pixels, not " +
+                     std::to_string(width) + " x " + std::to_string(height)};
     }
     for (const auto index : colour_indices) {
         if (index >= vga_palette.size())
-            return "colour index " + std::to_string(index) + " is not a VGA colour";
+            return Error{"colour index " + std::to_string(index) + " is not a VGA colour"};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> write_png(const std::filesystem::path& path, int width, int height,
-                                     const std::vector<std::uint8_t>& colour_indices) {
-    if (auto error = check_image(width, height, colour_indices))
-        return path.string() + ": " + *error;
+Result<> write_png(const std::filesystem::path& path, int width, int height,
+                   const std::vector<std::uint8_t>& colour_indices) {
+    if (const Result<> checked = check_image(width, height, colour_indices); !checked)
+        return Error{path.string() + ": " + checked.error()};
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return path.string() + ": " + std::strerror(errno);
+    if (file == nullptr) return Error{path.string() + ": " + std::strerror(errno)};
 
     PngErrorText failure{};
     png_structp png =
@@ -95,31 +92,9 @@ std::optional<std::string> write_png(const std::filesystem::path& path, int widt
     if (!written) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        return path.string() + ": " + failure.text.data();
+        return Error{path.string() + ": " + failure.text.data()};
     }
-    return std::nullopt;
-}
-
-std::vector<std::uint8_t> render_text_grid(const TextGrid& grid) {
-    const int width = text_columns * cell_width;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * grid.rows * cell_height));
-    for (int row = 1; row <= grid.rows; ++row) {
-        for (int column = 1; column <= text_columns; ++column) {
-            const Cell& cell = grid.at(row, column);
-            const Glyph& glyph = glyph_of(cell.byte);
-            for (int y = 0; y < cell_height; ++y) {
-                const auto bits = glyph[static_cast<std::size_t>(y)];
-                const int top_left =
-                    ((row - 1) * cell_height + y) * width + (column - 1) * cell_width;
-                for (int x = 0; x < cell_width; ++x) {
-                    if ((bits & (0x80u >> x)) != 0) {
-                        pixels[static_cast<std::size_t>(top_left + x)] = cell.colour;
-                    }
-                }
-            }
-        }
-    }
-    return pixels;
+    return {};
 }
 
 }  // namespace lf

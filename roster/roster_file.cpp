@@ -17,18 +17,18 @@ std::string describe(const RosterFile& roster, const char* what, int error) {
     return std::string(what) + " " + roster_path(roster).string() + ": " + std::strerror(error);
 }
 
-int write_failure_code(int error) {
+FailureCode write_failure_code(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-            return failure_code::disk_full;
+            return FailureCode::disk_full;
         case EBADF:
         case EACCES:
         case EPERM:
         case EROFS:
-            return failure_code::access_denied;
+            return FailureCode::access_denied;
         default:
-            return failure_code::device_error;
+            return FailureCode::device_error;
     }
 }
 
@@ -43,7 +43,7 @@ bool refill(RosterFile& roster) {
             return got > 0;
         }
         if (errno != EINTR)
-            throw Failure(failure_code::device_error, describe(roster, "cannot read", errno));
+            throw Failure(FailureCode::device_error, describe(roster, "cannot read", errno));
     }
 }
 
@@ -67,11 +67,11 @@ void open_roster(RosterFile& roster) {
         fd = ::open(path.c_str(), O_RDONLY | flags);
         roster.access = RosterAccess::read_only;
     }
-    if (fd < 0) throw Failure(failure_code::file_access, describe(roster, "cannot open", errno));
+    if (fd < 0) throw Failure(FailureCode::file_access, describe(roster, "cannot open", errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw Failure(failure_code::file_access, "cannot open " + path + ": not a regular file");
+        throw Failure(FailureCode::file_access, "cannot open " + path + ": not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     roster.fd = fd;
@@ -83,7 +83,7 @@ void open_roster(RosterFile& roster) {
 bool roster_at_end(const RosterFile& roster) {
     struct stat info {};
     if (::fstat(roster.fd, &info) != 0)
-        throw Failure(failure_code::device_error, describe(roster, "cannot examine", errno));
+        throw Failure(FailureCode::device_error, describe(roster, "cannot examine", errno));
     return roster.read_position >= static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -121,7 +121,7 @@ void write_cell(RosterFile& roster, const WorkingRecord& record, int record_numb
         // Writing to a roster opened for reading only says "Bad file descriptor".
         if (roster.access == RosterAccess::read_only && error == EBADF)
             throw Failure(
-                failure_code::access_denied,
+                FailureCode::access_denied,
                 "cannot write " + roster_path(roster).string() + ": the file may only be read");
         throw Failure(write_failure_code(error), describe(roster, "cannot write", error));
     }

@@ -2,19 +2,24 @@
 // The display state the program flow owns: the 640 x 480 graphics page with its
 // 80 x 30 text cells, the 80 x 25 text screen the editor ends on, the cursor, the
 // current colour and the logical window of the line drawing. Presenters only read it.
+//
+// Every change goes through the few mutators below, which keep the change tracking:
+// `version` moves with every visible change, and each text row remembers the version
+// of its last change, so that a presenter redraws only the rows that moved.
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lf {
 
 inline constexpr int page_width = 640;
 inline constexpr int page_height = 480;
-inline constexpr int cell_width = 8;
-inline constexpr int cell_height = 16;
+inline constexpr int glyph_width = 8;
+inline constexpr int glyph_height = 16;
 inline constexpr int text_columns = 80;
 inline constexpr int page_rows = 30;
 inline constexpr int text_screen_rows = 25;
@@ -61,28 +66,37 @@ inline constexpr std::array<Rgb, 16> vga_palette{{{0x00, 0x00, 0x00},
                                                   {0xFF, 0xFF, 0xFF}}};
 
 // What a text cell last had written into it; a cleared cell is a blank in colour 0.
-struct Cell {
+struct TextCell {
     std::uint8_t byte = ' ';
     std::uint8_t colour = 0;
-    bool operator==(const Cell&) const = default;
+    bool operator==(const TextCell&) const = default;
 };
 
 // A grid of text cells with its cursor. Rows 1..text_area_rows scroll; the rows
 // below are reached only by placing the cursor there. Column 81 is the pending
 // position after a character was written in column 80.
-struct TextGrid {
-    int rows = page_rows;
-    int text_area_rows = page_rows - 1;
-    std::vector<Cell> cells = std::vector<Cell>(static_cast<std::size_t>(page_rows * text_columns));
-    int row = 1;
-    int column = 1;
+class TextGrid {
+public:
+    TextGrid(int rows, int text_area_rows);
 
-    Cell& at(int r, int c) {
-        return cells[static_cast<std::size_t>((r - 1) * text_columns + (c - 1))];
+    int rows() const { return rows_; }
+    int text_area_rows() const { return text_area_rows_; }
+    int row() const { return row_; }
+    int column() const { return column_; }
+    const TextCell& at(int r, int c) const { return cells_[index(r, c)]; }
+    const std::vector<TextCell>& cells() const { return cells_; }
+
+private:
+    friend class Screen;
+    static std::size_t index(int r, int c) {
+        return static_cast<std::size_t>((r - 1) * text_columns + (c - 1));
     }
-    const Cell& at(int r, int c) const {
-        return cells[static_cast<std::size_t>((r - 1) * text_columns + (c - 1))];
-    }
+
+    int rows_;
+    int text_area_rows_;
+    std::vector<TextCell> cells_;
+    int row_ = 1;
+    int column_ = 1;
 };
 
 struct LogicalWindow {
@@ -107,32 +121,74 @@ struct InputCursor {
     bool operator==(const InputCursor&) const = default;
 };
 
-struct Screen {
-    DisplayMode mode = DisplayMode::startup_text;
-    std::vector<std::uint8_t> pixels =
-        std::vector<std::uint8_t>(static_cast<std::size_t>(page_width * page_height));
-    TextGrid page;  // the text cells of the graphics page
-    TextGrid text_screen{
-        text_screen_rows, text_screen_rows - 1,
-        std::vector<Cell>(static_cast<std::size_t>(text_screen_rows* text_columns))};
-    std::uint8_t colour = colour::white;
-    std::optional<LogicalWindow> window;
-    std::optional<InputCursor> input_cursor;
-    // Lines written on the start-up terminal before the page opened (the monitor message).
-    std::string startup_output;
-    // Bells sounded so far; a presenter rings for every one it has not seen.
-    std::uint64_t bells = 0;
-    // Raised by every change; a presenter redraws only when it moved.
-    std::uint64_t version = 0;
+class Screen {
+public:
+    Screen();
 
-    TextGrid& grid() { return mode == DisplayMode::text ? text_screen : page; }
-    const TextGrid& grid() const { return mode == DisplayMode::text ? text_screen : page; }
-    std::uint8_t& pixel(int x, int y) {
-        return pixels[static_cast<std::size_t>(y * page_width + x)];
-    }
+    DisplayMode mode() const { return mode_; }
+    // The grid the mode shows: the text screen's in text mode, else the page's.
+    const TextGrid& grid() const { return mode_ == DisplayMode::text ? text_screen_ : page_; }
+    const TextGrid& page() const { return page_; }
+    const TextGrid& text_screen() const { return text_screen_; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     std::uint8_t pixel(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y * page_width + x)];
+        return pixels_[static_cast<std::size_t>(y * page_width + x)];
     }
+    std::uint8_t colour() const { return colour_; }
+    const std::optional<LogicalWindow>& window() const { return window_; }
+    const std::optional<InputCursor>& input_cursor() const { return input_cursor_; }
+    // Lines written on the start-up terminal before the page opened (the monitor message).
+    const std::string& startup_output() const { return startup_output_; }
+    // Bells sounded so far; a presenter rings for every one it has not seen.
+    std::uint64_t bells() const { return bells_; }
+    // Moves with every visible change; a presenter redraws only when it moved.
+    std::uint64_t version() const { return version_; }
+    // The version of the last change to text row `row` (1..page_rows) of what is
+    // shown: a presenter that has shown version v redraws the rows newer than v.
+    std::uint64_t row_version(int row) const {
+        return row_versions_[static_cast<std::size_t>(row - 1)];
+    }
+
+    // Switches what is shown; every row counts as changed.
+    void set_mode(DisplayMode mode);
+    // The shown grid blank with its cursor at (1, 1), and on the page every pixel 0.
+    void reset_grid();
+    // Rows first..last of the shown grid blank, and on the page their pixels 0.
+    void clear_rows(int first_row, int last_row);
+    // Rows 2..text_area_rows of the shown grid (and their pixels) move up one row;
+    // the bottom row of the text area comes up blank.
+    void scroll_text_area();
+    // Writes a cell of the shown grid; on the page its glyph repaints the whole
+    // cell: lit pixels in the cell's colour, the rest 0.
+    void put_cell(int row, int column, TextCell cell);
+    // Places the cursor of the shown grid; the cursor itself is not shown.
+    void set_cursor(int row, int column);
+    void set_colour(std::uint8_t colour);
+    void set_window(std::optional<LogicalWindow> window) { window_ = window; }
+    // Paints pixels x1..x2 of pixel rows y1..y2 (inclusive, clipped to the page)
+    // in `colour`; nothing happens off the page.
+    void fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour);
+    void set_input_cursor(std::optional<InputCursor> cursor);
+    void ring_bell();
+    void append_startup_output(std::string_view text);
+
+private:
+    void mark_rows(int first_row, int last_row);
+    void mark_all_rows() { mark_rows(1, page_rows); }
+    TextGrid& shown_grid() { return mode_ == DisplayMode::text ? text_screen_ : page_; }
+    bool on_page() const { return mode_ == DisplayMode::graphics; }
+
+    DisplayMode mode_ = DisplayMode::startup_text;
+    std::vector<std::uint8_t> pixels_;
+    TextGrid page_;
+    TextGrid text_screen_;
+    std::uint8_t colour_ = colour::white;
+    std::optional<LogicalWindow> window_;
+    std::optional<InputCursor> input_cursor_;
+    std::string startup_output_;
+    std::uint64_t bells_ = 0;
+    std::uint64_t version_ = 0;
+    std::array<std::uint64_t, page_rows> row_versions_{};
 };
 
 }  // namespace lf

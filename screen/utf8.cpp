@@ -42,4 +42,22 @@ std::optional<char32_t> code_point_of(std::string_view utf8) {
     return code_point;
 }
 
+std::vector<char32_t> code_points_of(std::string_view utf8) {
+    std::vector<char32_t> out;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const std::size_t length = utf8_length(static_cast<unsigned char>(utf8[at]));
+        const auto code_point = length == 0 || at + length > utf8.size()
+                                    ? std::nullopt
+                                    : code_point_of(utf8.substr(at, length));
+        if (!code_point) {
+            ++at;
+            continue;
+        }
+        out.push_back(*code_point);
+        at += length;
+    }
+    return out;
+}
+
 }  // namespace lf

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lf {
 
@@ -16,5 +17,8 @@ std::size_t utf8_length(unsigned char lead);
 
 // The code point of exactly one whole UTF-8 character; nullopt when malformed.
 std::optional<char32_t> code_point_of(std::string_view utf8);
+
+// The code points of UTF-8 text; a byte that starts no whole character is skipped.
+std::vector<char32_t> code_points_of(std::string_view utf8);
 
 }  // namespace lf

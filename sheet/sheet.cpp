@@ -21,12 +21,12 @@ std::string money_text_of(std::uint32_t money) {
 }
 
 void clear_value_column(Screen& screen) {
-    const std::string blanks22(22, ' ');
-    const std::string blanks40(40, ' ');
-    for (int row = 4; row <= 18; ++row) {
-        move_cursor(screen, row, 17);
-        put_text(screen, blanks22);
-        if (row >= 14) put_text_line(screen, blanks40);
+    const std::string value_blanks(layout::value_blanks, ' ');
+    const std::string bar_blanks(layout::bar_blanks, ' ');
+    for (int row = layout::name_row; row <= layout::last_value_row; ++row) {
+        move_cursor(screen, row, layout::entry_column);
+        put_text(screen, value_blanks);
+        if (row >= layout::first_rating_row) put_text_line(screen, bar_blanks);
     }
 }
 
@@ -38,25 +38,25 @@ void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& 
     sheet.money_value = static_cast<float>(money_of(record));
     sheet.money_text = money_text_of(money_of(record));
 
-    set_colour(screen, colour::light_cyan);
-    move_cursor(screen, 4, 17);
+    set_colour(screen, layout::value_colour);
+    move_cursor(screen, layout::name_row, layout::entry_column);
     if (record.last_name_cell != 0)
         for (int j = cell::name_start; j <= record.last_name_cell; ++j)
             put_text(screen, std::string(1, static_cast<char>(record[j])));
-    move_cursor(screen, 5, 16);
+    move_cursor(screen, layout::height_row, layout::value_column);
     put_text_line(screen, sheet.height_text);
-    move_cursor(screen, 6, 16);
+    move_cursor(screen, layout::weight_row, layout::value_column);
     put_text_line(screen, sheet.weight_text);
     for (std::size_t i = 0; i < field_places.size(); ++i) {
-        move_cursor(screen, field_places[i].row, 16);
-        if (field_places[i].row <= 13) {
+        move_cursor(screen, field_places[i].row, layout::value_column);
+        if (field_places[i].row < layout::first_rating_row) {
             put_number_line(screen, sheet.shown[i]);
         } else {
             put_number(screen, sheet.shown[i]);
-            put_text_line(screen, "of 255 ");
+            put_text_line(screen, layout::out_of_255);
         }
     }
-    move_cursor(screen, 18, 16);
+    move_cursor(screen, layout::money_row, layout::value_column);
     put_text_line(screen, sheet.money_text);
     set_colour(screen, colour::white);
 }

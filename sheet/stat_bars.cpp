@@ -41,10 +41,10 @@ void draw_stat_bar(Screen& screen, const SheetState& sheet, Field field) {
     for (float x = value; x <= 255; x += bar_step) draw_line(screen, x, bar.y1, x, bar.y2);
     set_colour(screen, colour::white);
 
-    move_cursor(screen, row, 36);
+    move_cursor(screen, row, layout::percentage_column);
     put_number_line(screen,
                     static_cast<float>(integer_part(static_cast<double>(value) * 100.0 / 255.0)));
-    move_cursor(screen, row, 40);
+    move_cursor(screen, row, layout::percent_sign_column);
     put_text_line(screen, "%");
 }
 

@@ -16,19 +16,19 @@ constexpr int pass_cells[] = {cell::rank,  cell::total_fights, cell::wins,      
                               cell::kos,   cell::tkos,         cell::disqualified, cell::speed,
                               cell::power, cell::stamina,      cell::overall};
 
-const test::BoxerSpec boxer{.name = "Editable",
-                            .rank = 5,
-                            .speed = 200,
-                            .power = 128,
-                            .stamina = 51,
-                            .overall = 255,
-                            .total_fights = 30,
-                            .wins = 20,
-                            .losses = 10,
-                            .kos = 5,
-                            .tkos = 3,
-                            .disqualified = 1,
-                            .money = 773};
+const BoxerSpec boxer{.name = "Editable",
+                      .rank = 5,
+                      .speed = 200,
+                      .power = 128,
+                      .stamina = 51,
+                      .overall = 255,
+                      .total_fights = 30,
+                      .wins = 20,
+                      .losses = 10,
+                      .kos = 5,
+                      .tkos = 3,
+                      .disqualified = 1,
+                      .money = 773};
 
 // Keys that edit the second record, giving `entry` to field `target` and keep every other field as
 // it is: Enter alone is refused by the ranges of rank and ratings, so those get a bad value.
@@ -111,15 +111,17 @@ TEST_F(EditPassTest, HintsShowWhileTheirPauseRuns) {
     const auto out = replay(folder.path(), "ne7<CR>");
     ASSERT_EQ(out.waiting_for, WaitingFor::line);
     EXPECT_EQ(cells_at(out.screen, 8, 17, 41), std::string(41, ' '));
-    EXPECT_EQ(out.screen.input_cursor->row, 8);
-    EXPECT_EQ(out.screen.input_cursor->column, 17);
+    // Where the replay reports the editor waiting: the start of the entry.
+    const auto report = replay_report(out);
+    EXPECT_EQ(report["cursor"]["row"], 8);
+    EXPECT_EQ(report["cursor"]["column"], 17);
 }
 
 TEST_F(EditPassTest, SaveWritesTheFourteenCellsAndNothingElse) {
     const auto out =
         replay(folder.path(), "ne7<CR>40<CR>30<CR>9<CR>8<CR>6<CR>4<CR>11<CR>22<CR>33<CR>44<CR>yy");
     ASSERT_EQ(out.result.ending, Ending::saved);
-    EXPECT_EQ(out.result.exit_status, 0);
+    EXPECT_EQ(exit_status_of(out.result), 0);
     auto expected = original;
     const int values[] = {7, 40, 30, 9, 8, 6, 4, 11, 22, 33, 44};
     for (int i = 0; i < 11; ++i)
@@ -187,7 +189,7 @@ TEST_F(EditPassTest, SavingAnIncompleteLastRecordEndsTheFileBehindCell158) {
 
 TEST_F(EditPassTest, InterruptDuringAnEntryWritesNothing) {
     const auto out = replay(folder.path(), "ne12<C-c>");
-    EXPECT_EQ(out.result.exit_status, 130);
+    EXPECT_EQ(exit_status_of(out.result), 130);
     EXPECT_EQ(test::read_bytes(folder.roster()), original);
 }
 

@@ -1,3 +1,5 @@
+#include "presenters/fallback_presenter.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "interaction/program_flow.hpp"
-#include "presenters/fallback_presenter.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -14,35 +15,39 @@ namespace {
 
 class FakePresenter : public Presenter {
 public:
-    explicit FakePresenter(std::optional<OpenFailure> failure = std::nullopt)
-        : failure_(std::move(failure)) {}
+    explicit FakePresenter(Result<> opening = {}) : opening_(std::move(opening)) {}
 
-    std::optional<OpenFailure> open_graphics() override {
+    Result<> open_graphics() override {
         ++opened;
-        return failure_;
+        return opening_;
     }
-    void present(const Screen&) override { ++presented; }
     InputState wait_for_keys(const Screen&, KeyQueue& keys, WaitingFor) override {
         ++waited;
-        keys.push(std::string(1, key_escape));
-        return InputState::open;
+        keys.push(character_key(key_escape));
+        return input_open;
     }
     InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override {
         ++paused;
-        return InputState::open;
+        return input_open;
     }
     void finish(const Screen&) override { ++finished; }
 
-    int opened = 0, presented = 0, waited = 0, paused = 0, finished = 0;
+    int opened = 0, waited = 0, paused = 0, finished = 0;
 
 private:
-    std::optional<OpenFailure> failure_;
+    Result<> opening_;
 };
 
-const OpenFailure no_window{"no display could be opened: x11 not available"};
-const OpenFailure no_terminal{"the terminal is not an 80 x 30 terminal: it is 70 x 20"};
+const Error no_window{"no display could be opened: x11 not available"};
+const Error no_terminal{"the terminal is not an 80 x 30 terminal: it is 70 x 20"};
 
-TEST(TerminalPresenterChoice, TheFirstCandidateThatOpensShowsTheWholeRun) {
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(FallbackPresenter, TheFirstCandidateThatOpensShowsTheWholeRun) {
     FakePresenter window(no_window);
     FakePresenter terminal;
     FallbackPresenter choice({&window, &terminal});
@@ -51,38 +56,37 @@ TEST(TerminalPresenterChoice, TheFirstCandidateThatOpensShowsTheWholeRun) {
     EXPECT_EQ(result.ending, Ending::not_saved);
     EXPECT_EQ(choice.chosen(), &terminal);
     EXPECT_EQ(window.opened, 1);
-    EXPECT_EQ(window.waited + window.presented + window.paused + window.finished, 0);
+    EXPECT_EQ(window.waited + window.paused + window.finished, 0);
     EXPECT_EQ(terminal.opened, 1);
     EXPECT_GE(terminal.waited, 1);
     EXPECT_EQ(terminal.finished, 1);
 }
 
-TEST(TerminalPresenterChoice, AWindowThatOpensLeavesTheTerminalUntried) {
+TEST(FallbackPresenter, AWindowThatOpensLeavesTheTerminalUntried) {
     FakePresenter window;
     FakePresenter terminal(no_terminal);
     FallbackPresenter choice({&window, &terminal});
-    EXPECT_FALSE(choice.open_graphics());
+    EXPECT_TRUE(choice.open_graphics().ok());
     EXPECT_EQ(choice.chosen(), &window);
     EXPECT_EQ(terminal.opened, 0);
 }
 
-TEST(TerminalPresenterChoice, WithNoCandidateTheMonitorMessageIsLeftAndTheRosterNeverOpened) {
-    FakePresenter window(OpenFailure{"no display could be opened:\nsecond line\n"});
+TEST(FallbackPresenter, WithNoCandidateTheMonitorMessageIsLeftAndTheRosterNeverOpened) {
+    FakePresenter window(Error{"no display could be opened:\nsecond line\n"});
     FakePresenter terminal(no_terminal);
     int text[2] = {-1, -1};
     ASSERT_EQ(::pipe(text), 0);
     FallbackPresenter choice({&window, &terminal}, text[1]);
     test::ScratchFolder folder;
-    testing::internal::CaptureStderr();
     const RunResult result = run_editor(choice, folder.path());
-    const std::string error = testing::internal::GetCapturedStderr();
+    const std::string error = joined(result.error_lines);
     ::close(text[1]);
     std::string left(256, '\0');
     const ssize_t n = ::read(text[0], left.data(), left.size());
     ::close(text[0]);
     left.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(exit_status_of(result), 1);
     EXPECT_EQ(left,
               "This editor only works on a VGA monitor.\nGet one before running this again.\n");
     EXPECT_EQ(error,

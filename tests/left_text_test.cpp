@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "test_support.hpp"
+
 namespace lf {
 namespace {
 
@@ -51,66 +53,59 @@ std::string through_terminal(const Screen& screen) {
     return out;
 }
 
-void write_cells(TextGrid& grid, int row, int column, const std::string& bytes,
-                 std::uint8_t colour) {
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        grid.at(row, column + static_cast<int>(i)) =
-            Cell{static_cast<std::uint8_t>(bytes[i]), colour};
-}
-
 Screen text_screen_with_farewell() {
     Screen screen;
-    screen.mode = DisplayMode::text;
-    write_cells(screen.text_screen, 3, 5, "Farewell", colour::light_grey);
+    screen.set_mode(DisplayMode::text);
+    test::write_cells(screen, 3, 5, "Farewell", colour::light_grey);
     return screen;
 }
 
-TEST(TerminalText, TextScreenRowsUpToTheLastWrittenCellWithLeadingBlanks) {
+TEST(LeftText, TextScreenRowsUpToTheLastWrittenCellWithLeadingBlanks) {
     EXPECT_EQ(through_pipe(text_screen_with_farewell()), "\n\n    Farewell\n");
 }
 
-TEST(TerminalText, OnATerminalTheTextIsLightGreyAndTheColourEndsBeforeTheLastLineBreak) {
+TEST(LeftText, OnATerminalTheTextIsLightGreyAndTheColourEndsBeforeTheLastLineBreak) {
     EXPECT_EQ(through_terminal(text_screen_with_farewell()), "\x1b[37m\n\n    Farewell\x1b[0m\n");
 }
 
-TEST(TerminalText, WrittenBlanksCountAndUnwrittenRowsInsideStayAsEmptyLines) {
+TEST(LeftText, WrittenBlanksCountAndUnwrittenRowsInsideStayAsEmptyLines) {
     Screen screen;
-    screen.mode = DisplayMode::text;
-    write_cells(screen.text_screen, 1, 1, "A", colour::white);
+    screen.set_mode(DisplayMode::text);
+    test::write_cells(screen, 1, 1, "A", colour::white);
     // A blank written in a colour is text the editor put there; one in colour 0 is not.
-    write_cells(screen.text_screen, 4, 1, "B  ", colour::white);
-    write_cells(screen.text_screen, 4, 10, " ", colour::black);
+    test::write_cells(screen, 4, 1, "B  ", colour::white);
+    test::write_cells(screen, 4, 10, " ", colour::black);
     EXPECT_EQ(through_pipe(screen), "A\n\n\nB  \n");
 }
 
-TEST(TerminalText, BytesBecomeUtf8AndNoControlByteReachesTheTerminal) {
+TEST(LeftText, BytesBecomeUtf8AndNoControlByteReachesTheTerminal) {
     Screen screen;
-    screen.mode = DisplayMode::text;
-    write_cells(screen.text_screen, 1, 1,
-                std::string{'\x00', '\x01', '\x0d', '\x1b', '\x7f', '\xb0', '\x82'},
-                colour::light_grey);
+    screen.set_mode(DisplayMode::text);
+    test::write_cells(screen, 1, 1,
+                      std::string{'\x00', '\x01', '\x0d', '\x1b', '\x7f', '\xb0', '\x82'},
+                      colour::light_grey);
     const std::string expected = " \u263A\u266A\u2190\u2302\u2591\u00E9\n";
     EXPECT_EQ(through_pipe(screen), expected);
     const std::string on_terminal = through_terminal(screen);
     EXPECT_EQ(on_terminal, "\x1b[37m" + expected.substr(0, expected.size() - 1) + "\x1b[0m\n");
 }
 
-TEST(TerminalText, StartupOutputIsLeftAsItWasOnPipeAndTerminal) {
+TEST(LeftText, StartupOutputIsLeftAsItWasOnPipeAndTerminal) {
     Screen screen;
-    screen.startup_output = "first monitor line\nsecond\n";
-    EXPECT_EQ(through_pipe(screen), screen.startup_output);
-    EXPECT_EQ(through_terminal(screen), screen.startup_output);
+    screen.append_startup_output("first monitor line\nsecond\n");
+    EXPECT_EQ(through_pipe(screen), screen.startup_output());
+    EXPECT_EQ(through_terminal(screen), screen.startup_output());
 }
 
-TEST(TerminalText, NothingIsLeftFromTheGraphicsPageOrAnEmptyTextScreen) {
+TEST(LeftText, NothingIsLeftFromTheGraphicsPageOrAnEmptyTextScreen) {
     Screen graphics = text_screen_with_farewell();
-    graphics.mode = DisplayMode::graphics;
-    graphics.startup_output = "monitor\n";
+    graphics.set_mode(DisplayMode::graphics);
+    graphics.append_startup_output("monitor\n");
     EXPECT_EQ(through_pipe(graphics), "");
     EXPECT_EQ(through_terminal(graphics), "");
 
     Screen empty;
-    empty.mode = DisplayMode::text;
+    empty.set_mode(DisplayMode::text);
     EXPECT_EQ(through_terminal(empty), "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -11,52 +12,52 @@
 #include "input/console.hpp"
 #include "input/key.hpp"
 #include "input/line_editing.hpp"
-#include "screen/page.hpp"
 #include "input/presenter.hpp"
+#include "screen/page.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {
 namespace {
 
-using Keys = std::vector<std::string>;
+using Keys = std::vector<Key>;
 
-// A piece that starts with character 0 is one extended key; any other piece is
-// typed character by character.
+// A piece that starts with character 0 is one extended key (its key text); any
+// other piece is typed character by character.
 Keys script(std::initializer_list<std::string> pieces) {
     Keys keys;
     for (const std::string& piece : pieces) {
-        if (!piece.empty() && piece[0] == '\0') {
-            keys.push_back(piece);
+        if (piece.size() == 2 && piece[0] == '\0') {
+            keys.push_back(extended_key(static_cast<std::uint8_t>(piece[1])));
         } else {
-            for (char c : piece) keys.push_back(std::string(1, c));
+            for (char c : piece) keys.push_back(character_key(static_cast<std::uint8_t>(c)));
         }
     }
     return keys;
 }
 
 std::string ctrl(char letter) {
-    return character_key(static_cast<std::uint8_t>(letter - 'A' + 1));
+    return character_key(static_cast<std::uint8_t>(letter - 'A' + 1)).text();
 }
 
 const std::string enter = "\r";
 const std::string backspace = "\b";
 const std::string tab = "\t";
 const std::string esc = "\x1b";
-const std::string home = extended_key(scan::home);
-const std::string end = extended_key(scan::end);
-const std::string left = extended_key(scan::left);
-const std::string right = extended_key(scan::right);
-const std::string up = extended_key(scan::up);
-const std::string ins = extended_key(scan::insert);
-const std::string del = extended_key(scan::del);
-const std::string ctrl_left = extended_key(scan::ctrl_left);
-const std::string ctrl_right = extended_key(scan::ctrl_right);
-const std::string ctrl_end = extended_key(scan::ctrl_end);
+const std::string home = extended_key(scan::home).text();
+const std::string end = extended_key(scan::end).text();
+const std::string left = extended_key(scan::left).text();
+const std::string right = extended_key(scan::right).text();
+const std::string up = extended_key(scan::up).text();
+const std::string ins = extended_key(scan::insert).text();
+const std::string del = extended_key(scan::del).text();
+const std::string ctrl_left = extended_key(scan::ctrl_left).text();
+const std::string ctrl_right = extended_key(scan::ctrl_right).text();
+const std::string ctrl_end = extended_key(scan::ctrl_end).text();
 
 std::string row_text(const Screen& screen, int row, int column, int count) {
     std::string text;
     for (int c = column; c < column + count; ++c)
-        text.push_back(static_cast<char>(screen.page.at(row, c).byte));
+        text.push_back(static_cast<char>(screen.page().at(row, c).byte));
     return text;
 }
 
@@ -66,17 +67,17 @@ std::string where(const std::optional<InputCursor>& cursor) {
            (cursor->mode == InputMode::insert ? " insert" : " overwrite");
 }
 
-class LineEditorTest : public ::testing::Test {
+class InputLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         show_graphics_page(screen);
         set_colour(screen, colour::yellow);
         move_cursor(screen, 7, 17);
     }
-    LineEditor type(const Keys& keys) {
-        LineEditor editor = start_line(screen);
-        for (const std::string& key : keys) feed_key(editor, screen, key);
-        return editor;
+    InputLine type(const Keys& keys) {
+        InputLine input = start_line(screen);
+        for (const Key key : keys) feed_key(input, screen, key);
+        return input;
     }
     Screen screen;
 };
@@ -88,7 +89,7 @@ struct EditCase {
     std::uint64_t bells;
 };
 
-TEST_F(LineEditorTest, EditingKeysShapeTheLine) {
+TEST_F(InputLineTest, EditingKeysShapeTheLine) {
     const std::string full(255, '1');
     const std::vector<EditCase> cases = {
         {"overwrite at the start", script({"123", home, "9"}), "923", 0},
@@ -120,9 +121,9 @@ TEST_F(LineEditorTest, EditingKeysShapeTheLine) {
         {"Ctrl+Right to the next word", script({"12 34 56", home, ctrl_right, "x"}), "12 x4 56", 0},
         {"Ctrl+Right past the last word", script({"12 34", home, ctrl_right, ctrl_right, "x"}),
          "12 34x", 0},
-        {"Up and Down ring", script({"1", up, extended_key(scan::down), "2"}), "12", 2},
+        {"Up and Down ring", script({"1", up, extended_key(scan::down).text(), "2"}), "12", 2},
         {"other keys ring",
-         script({"1", extended_key(scan::f1), ctrl('A'), "\x7f", ctrl('C'), "2"}), "12", 4},
+         script({"1", extended_key(scan::f1).text(), ctrl('A'), "\x7f", ctrl('C'), "2"}), "12", 4},
         {"the 256th character rings and is dropped", script({full, "2"}), full, 1},
         {"inserting into a full line rings", script({full, home, ins, "2"}), full, 1},
         {"overwriting a full line is fine", script({full, home, "2"}), "2" + full.substr(1), 0},
@@ -132,71 +133,71 @@ TEST_F(LineEditorTest, EditingKeysShapeTheLine) {
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
-        screen.bells = 0;
+        const std::uint64_t bells_before = screen.bells();
         move_cursor(screen, 7, 17);
-        EXPECT_EQ(type(c.keys).line, c.line);
-        EXPECT_EQ(screen.bells, c.bells);
+        EXPECT_EQ(type(c.keys).text, c.line);
+        EXPECT_EQ(screen.bells() - bells_before, c.bells);
     }
 }
 
-TEST_F(LineEditorTest, EchoShowsExactlyTheLineInTheCurrentColour) {
+TEST_F(InputLineTest, EchoShowsExactlyTheLineInTheCurrentColour) {
     set_colour(screen, colour::cyan);
     put_text(screen, "ZZZZZZZZ");  // columns 17..24
     set_colour(screen, colour::yellow);
     move_cursor(screen, 7, 17);
 
-    LineEditor editor = type(script({"1234"}));
+    InputLine input = type(script({"1234"}));
     EXPECT_EQ(row_text(screen, 7, 17, 8), "1234ZZZZ");
-    EXPECT_EQ(screen.page.at(7, 20), (Cell{'4', colour::yellow}));
-    EXPECT_EQ(screen.page.at(7, 21), (Cell{'Z', colour::cyan}));
-    EXPECT_EQ(where(screen.input_cursor), "7,21 overwrite");
+    EXPECT_EQ(screen.page().at(7, 20), (TextCell{'4', colour::yellow}));
+    EXPECT_EQ(screen.page().at(7, 21), (TextCell{'Z', colour::cyan}));
+    EXPECT_EQ(where(screen.input_cursor()), "7,21 overwrite");
 
-    for (const std::string& key : script({home, del, ins})) feed_key(editor, screen, key);
+    for (const Key key : script({home, del, ins})) feed_key(input, screen, key);
     EXPECT_EQ(row_text(screen, 7, 17, 8), "234 ZZZZ");
-    EXPECT_EQ(screen.page.at(7, 20), (Cell{' ', colour::yellow}));
-    EXPECT_EQ(where(screen.input_cursor), "7,17 insert");
+    EXPECT_EQ(screen.page().at(7, 20), (TextCell{' ', colour::yellow}));
+    EXPECT_EQ(where(screen.input_cursor()), "7,17 insert");
 
-    feed_key(editor, screen, esc);
+    feed_key(input, screen, character_key(key_escape));
     EXPECT_EQ(row_text(screen, 7, 17, 8), "    ZZZZ");
-    EXPECT_EQ(screen.page.at(7, 21), (Cell{'Z', colour::cyan}));
+    EXPECT_EQ(screen.page().at(7, 21), (TextCell{'Z', colour::cyan}));
 }
 
-TEST_F(LineEditorTest, LongLineContinuesOnTheNextRow) {
+TEST_F(InputLineTest, LongLineContinuesOnTheNextRow) {
     move_cursor(screen, 7, 75);
-    LineEditor editor = type(script({"ABCDEFGHIJ"}));
+    InputLine input = type(script({"ABCDEFGHIJ"}));
     EXPECT_EQ(row_text(screen, 7, 75, 6), "ABCDEF");
     EXPECT_EQ(row_text(screen, 8, 1, 5), "GHIJ ");
-    EXPECT_EQ(where(screen.input_cursor), "8,5 overwrite");
+    EXPECT_EQ(where(screen.input_cursor()), "8,5 overwrite");
 
-    for (const std::string& key : script({home, del})) feed_key(editor, screen, key);
+    for (const Key key : script({home, del})) feed_key(input, screen, key);
     EXPECT_EQ(row_text(screen, 7, 75, 6), "BCDEFG");
     EXPECT_EQ(row_text(screen, 8, 1, 4), "HIJ ");
-    EXPECT_EQ(where(screen.input_cursor), "7,75 overwrite");
+    EXPECT_EQ(where(screen.input_cursor()), "7,75 overwrite");
 }
 
-TEST_F(LineEditorTest, ScrollingAtTheBottomCarriesTheLineUp) {
+TEST_F(InputLineTest, ScrollingAtTheBottomCarriesTheLineUp) {
     move_cursor(screen, 28, 1);
     put_text(screen, "M");
     move_cursor(screen, 29, 75);
-    LineEditor editor = type(script({"ABCDEFGHIJ"}));
-    EXPECT_EQ(screen.page.at(27, 1).byte, 'M');
+    InputLine input = type(script({"ABCDEFGHIJ"}));
+    EXPECT_EQ(screen.page().at(27, 1).byte, 'M');
     EXPECT_EQ(row_text(screen, 28, 75, 6), "ABCDEF");
     EXPECT_EQ(row_text(screen, 29, 1, 4), "GHIJ");
-    EXPECT_EQ(where(screen.input_cursor), "29,5 overwrite");
+    EXPECT_EQ(where(screen.input_cursor()), "29,5 overwrite");
 
     // The re-echo after the scroll must start from the moved row.
-    for (const std::string& key : script({home, del})) feed_key(editor, screen, key);
+    for (const Key key : script({home, del})) feed_key(input, screen, key);
     EXPECT_EQ(row_text(screen, 28, 75, 6), "BCDEFG");
     EXPECT_EQ(row_text(screen, 29, 1, 4), "HIJ ");
-    EXPECT_EQ(where(screen.input_cursor), "28,75 overwrite");
-    EXPECT_EQ(screen.page.at(27, 1).byte, 'M');
+    EXPECT_EQ(where(screen.input_cursor()), "28,75 overwrite");
+    EXPECT_EQ(screen.page().at(27, 1).byte, 'M');
 }
 
-TEST_F(LineEditorTest, PositionAfterColumn80OnTheBottomRowScrollsAtOnce) {
+TEST_F(InputLineTest, PositionAfterColumn80OnTheBottomRowScrollsAtOnce) {
     move_cursor(screen, 29, 71);
     type(script({"ABCDEFGHIJ"}));
     EXPECT_EQ(row_text(screen, 28, 71, 10), "ABCDEFGHIJ");
-    EXPECT_EQ(where(screen.input_cursor), "29,1 overwrite");
+    EXPECT_EQ(where(screen.input_cursor()), "29,1 overwrite");
 }
 
 struct EnterCase {
@@ -206,7 +207,7 @@ struct EnterCase {
     int cursor_row;
 };
 
-TEST_F(LineEditorTest, EnterEndsTheLineBelowTheEditingPosition) {
+TEST_F(InputLineTest, EnterEndsTheLineBelowTheEditingPosition) {
     const std::vector<EnterCase> cases = {
         {"short line", 7, 17, script({"12"}), 8},
         {"wrapped line, position at its end", 7, 75, script({"ABCDEFGHIJ"}), 9},
@@ -216,21 +217,21 @@ TEST_F(LineEditorTest, EnterEndsTheLineBelowTheEditingPosition) {
     for (const EnterCase& c : cases) {
         SCOPED_TRACE(c.name);
         move_cursor(screen, c.row, c.column);
-        LineEditor editor = type(c.keys);
-        EXPECT_EQ(feed_key(editor, screen, enter), LineStep::ended);
-        EXPECT_EQ(screen.page.row, c.cursor_row);
-        EXPECT_EQ(screen.page.column, 1);
-        EXPECT_FALSE(screen.input_cursor.has_value());
+        InputLine input = type(c.keys);
+        EXPECT_EQ(feed_key(input, screen, character_key(key_enter)), LineStep::ended);
+        EXPECT_EQ(screen.page().row(), c.cursor_row);
+        EXPECT_EQ(screen.page().column(), 1);
+        EXPECT_FALSE(screen.input_cursor().has_value());
     }
-    EXPECT_EQ(screen.page.at(28, 17).byte, '5');
+    EXPECT_EQ(screen.page().at(28, 17).byte, '5');
 }
 
-TEST_F(LineEditorTest, RefusedLineStartsAFreshLineInOverwriteMode) {
-    LineEditor editor = type(script({ins, "abc", enter}));
-    EXPECT_EQ(take_number_line(editor, screen), std::nullopt);
-    EXPECT_EQ(editor.line, "");
-    EXPECT_EQ(editor.mode, InputMode::overwrite);
-    EXPECT_EQ(where(screen.input_cursor), "10,1 overwrite");
+TEST_F(InputLineTest, RefusedLineStartsAFreshLineInOverwriteMode) {
+    InputLine input = type(script({ins, "abc", enter}));
+    EXPECT_EQ(take_number_line(input, screen), std::nullopt);
+    EXPECT_EQ(input.text, "");
+    EXPECT_EQ(input.mode, InputMode::overwrite);
+    EXPECT_EQ(where(screen.input_cursor()), "10,1 overwrite");
 }
 
 // Serves the scripted keys one per wait, then ends the input.
@@ -238,17 +239,16 @@ class ScriptedPresenter : public Presenter {
 public:
     ScriptedPresenter(Keys keys, InputState at_end) : keys_(std::move(keys)), at_end_(at_end) {}
 
-    std::optional<OpenFailure> open_graphics() override { return std::nullopt; }
-    void present(const Screen&) override {}
+    Result<> open_graphics() override { return {}; }
     InputState wait_for_keys(const Screen& screen, KeyQueue& queue, WaitingFor what) override {
         waits.push_back(what);
-        cursors.push_back(screen.input_cursor);
+        cursors.push_back(screen.input_cursor());
         if (next_ == keys_.size()) return at_end_;
         queue.push(keys_[next_++]);
-        return InputState::open;
+        return input_open;
     }
     InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override {
-        return InputState::open;
+        return input_open;
     }
     void finish(const Screen&) override {}
 
@@ -262,7 +262,7 @@ private:
 };
 
 struct ScriptedRun {
-    explicit ScriptedRun(Keys keys, InputState at_end = InputState::closed)
+    explicit ScriptedRun(Keys keys, InputState at_end = input_closed)
         : presenter(std::move(keys), at_end), console{Screen{}, KeyQueue{}, presenter} {
         show_graphics_page(console.screen);
         set_colour(console.screen, colour::yellow);
@@ -292,18 +292,18 @@ TEST(NumberLineTest, TakenLinesGiveTheirValue) {
         SCOPED_TRACE(c.name);
         ScriptedRun run(c.keys);
         const NumberLine taken = read_number_line(run.console);
-        EXPECT_EQ(taken.state, InputState::open);
+        EXPECT_EQ(taken.state, input_open);
         EXPECT_EQ(taken.value, c.value);
-        EXPECT_EQ(run.console.screen.page.row, 8);
-        EXPECT_EQ(run.console.screen.page.column, 1);
-        EXPECT_FALSE(run.console.screen.input_cursor.has_value());
+        EXPECT_EQ(run.console.screen.page().row(), 8);
+        EXPECT_EQ(run.console.screen.page().column(), 1);
+        EXPECT_FALSE(run.console.screen.input_cursor().has_value());
         for (WaitingFor what : run.presenter.waits) EXPECT_EQ(what, WaitingFor::line);
     }
 }
 
 TEST(NumberLineTest, KeysTypedAheadAreTakenAndTheCursorIsShownWhileWaiting) {
     ScriptedRun run(script({"2", enter}));
-    for (const std::string& key : script({"4"})) run.console.keys.push(key);
+    for (const Key key : script({"4"})) run.console.keys.push(key);
     EXPECT_EQ(read_number_line(run.console).value, 42.0f);
     ASSERT_EQ(run.presenter.cursors.size(), 2u);
     EXPECT_EQ(where(run.presenter.cursors[0]), "7,18 overwrite");
@@ -338,19 +338,19 @@ TEST(NumberLineTest, RefusedLinesAreReadAgainBelowTheirMessages) {
             EXPECT_EQ(row_text(screen, c.overflow_row, 1, 9), "Overflow ");
         }
         EXPECT_EQ(row_text(screen, c.redo_row, 1, 16), "Redo from start ");
-        EXPECT_EQ(screen.page.at(c.redo_row, 1).colour, colour::yellow);
+        EXPECT_EQ(screen.page().at(c.redo_row, 1).colour, colour::yellow);
         EXPECT_EQ(row_text(screen, c.retry_row, 1, 2), "5 ");
-        EXPECT_EQ(screen.page.row, c.cursor_row);
-        EXPECT_EQ(screen.page.column, 1);
+        EXPECT_EQ(screen.page().row(), c.cursor_row);
+        EXPECT_EQ(screen.page().column(), 1);
     }
 }
 
 TEST(NumberLineTest, EndOfInputReturnsAtOnce) {
-    for (InputState state : {InputState::closed, InputState::interrupted}) {
+    for (InputState state : {input_closed, interrupted_by(SIGINT)}) {
         ScriptedRun run(script({"12"}), state);
         const NumberLine result = read_number_line(run.console);
         EXPECT_EQ(result.state, state);
-        EXPECT_FALSE(run.console.screen.input_cursor.has_value());
+        EXPECT_FALSE(run.console.screen.input_cursor().has_value());
         EXPECT_EQ(run.presenter.waits.size(), 3u);
         EXPECT_EQ(row_text(run.console.screen, 7, 17, 3), "12 ");
     }

@@ -24,11 +24,11 @@ protected:
 };
 
 TEST_F(PageTest, OpensClearedWithCursorHomeAndWhite) {
-    EXPECT_EQ(screen.mode, DisplayMode::graphics);
-    EXPECT_EQ(screen.colour, colour::white);
-    EXPECT_EQ(screen.page.row, 1);
-    EXPECT_EQ(screen.page.column, 1);
-    for (auto p : screen.pixels) ASSERT_EQ(p, 0);
+    EXPECT_EQ(screen.mode(), DisplayMode::graphics);
+    EXPECT_EQ(screen.colour(), colour::white);
+    EXPECT_EQ(screen.page().row(), 1);
+    EXPECT_EQ(screen.page().column(), 1);
+    for (auto p : screen.pixels()) ASSERT_EQ(p, 0);
 }
 
 TEST_F(PageTest, ItemThatDoesNotFitStartsOnTheNextRow) {
@@ -45,7 +45,7 @@ TEST_F(PageTest, ItemThatDoesNotFitStartsOnTheNextRow) {
     // The 40 characters end in column 80 and leave the cursor in the pending position.
     move_cursor(screen, 8, 41);
     put_text(screen, std::string(40, 'y'));
-    EXPECT_EQ(screen.page.column, 81);
+    EXPECT_EQ(screen.page().column(), 81);
     put_text(screen, "z");
     EXPECT_EQ(cells_at(screen, 9, 1, 1), "z");
 }
@@ -53,8 +53,8 @@ TEST_F(PageTest, ItemThatDoesNotFitStartsOnTheNextRow) {
 TEST_F(PageTest, LineEndFromThePendingPositionMovesDownOneRow) {
     move_cursor(screen, 3, 1);
     put_text_line(screen, std::string(80, 'a'));
-    EXPECT_EQ(screen.page.row, 4);
-    EXPECT_EQ(screen.page.column, 1);
+    EXPECT_EQ(screen.page().row(), 4);
+    EXPECT_EQ(screen.page().column(), 1);
 }
 
 TEST_F(PageTest, TextRepaintsWholeCellsInTheCurrentColour) {
@@ -92,7 +92,7 @@ TEST_F(PageTest, EndingALineOnRow29ScrollsRowsOneTo29Only) {
     EXPECT_EQ(trimmed_row(screen, 28), "last");
     EXPECT_EQ(trimmed_row(screen, 29), "");
     EXPECT_EQ(trimmed_row(screen, 30), "bottom");
-    EXPECT_EQ(screen.page.row, 29);
+    EXPECT_EQ(screen.page().row(), 29);
     // The pixels moved with the cells.
     EXPECT_GT(lit_in_cell(28, 1, colour::white), 0);
     EXPECT_EQ(lit_in_cell(29, 1, colour::white), 0);
@@ -103,7 +103,7 @@ TEST_F(PageTest, ControlBytes) {
     put_text(screen, "a\tb");  // tab to column 9
     EXPECT_EQ(cells_at(screen, 5, 9, 1), "b");
     put_text(screen, "\x07");
-    EXPECT_EQ(screen.bells, 1u);
+    EXPECT_EQ(screen.bells(), 1u);
     put_text(screen, "\rc");
     EXPECT_EQ(cells_at(screen, 6, 1, 1), "c");
     put_text(screen, "\x0bh");
@@ -129,14 +129,14 @@ TEST_F(PageTest, ControlBytes) {
     put_text(screen, "\x0c");  // clears the text area only
     EXPECT_EQ(trimmed_row(screen, 10), "");
     EXPECT_EQ(cells_at(screen, 30, 1, 1), "x");
-    EXPECT_EQ(screen.page.row, 1);
+    EXPECT_EQ(screen.page().row(), 1);
 }
 
 TEST_F(PageTest, LinesMapThroughTheSinglePrecisionWindow) {
     set_logical_window(screen, -275, -275, 275, 275);
-    ASSERT_TRUE(screen.window);
-    EXPECT_EQ(screen.window->sx, 1.1618181467056274f);
-    EXPECT_EQ(screen.window->sy, 0.8709090948104858f);
+    ASSERT_TRUE(screen.window());
+    EXPECT_EQ(screen.window()->sx, 1.1618181467056274f);
+    EXPECT_EQ(screen.window()->sy, 0.8709090948104858f);
     set_colour(screen, colour::light_blue);
     draw_line(screen, 0, 26, 0, 32);
     for (int y = 200; y < 230; ++y)
@@ -156,7 +156,7 @@ TEST(TextScreen, FarewellRulesMatchThePage) {
     Screen screen;
     show_graphics_page(screen);
     show_text_screen(screen);
-    EXPECT_EQ(screen.grid().rows, 25);
+    EXPECT_EQ(screen.grid().rows(), 25);
     move_cursor(screen, 24, 1);
     put_text_line(screen, "scrolls");
     EXPECT_EQ(trimmed_row(screen, 23), "scrolls");
@@ -166,7 +166,7 @@ TEST(StartupText, TextBeforeThePageGoesToTheStartupTerminal) {
     Screen screen;
     put_text_line(screen, "one");
     put_text_line(screen, "two");
-    EXPECT_EQ(screen.startup_output, "one\ntwo\n");
+    EXPECT_EQ(screen.startup_output(), "one\ntwo\n");
 }
 
 }  // namespace

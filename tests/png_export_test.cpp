@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "presenters/shown_image.hpp"
 #include "screen/font.hpp"
+#include "test_support.hpp"
 
 namespace lf {
 namespace {
@@ -83,7 +85,7 @@ TEST_F(PngExport, WritesEachIndexWithTheVgaPaletteAt8Bits) {
             indices.push_back(static_cast<std::uint8_t>((x * 3 + y) % 16));
     }
     const auto path = dir_ / "small.png";
-    ASSERT_EQ(write_png(path, width, height, indices), std::nullopt);
+    ASSERT_TRUE(write_png(path, width, height, indices).ok());
 
     const auto image = read_png(path);
     ASSERT_TRUE(image.has_value());
@@ -114,18 +116,23 @@ TEST_F(PngExport, ReportsFailureAndLeavesNoFile) {
         {"wider than libpng allows", "out.png", 2'000'000, 1, std::vector<std::uint8_t>(2'000'000)},
     };
     for (const auto& c : cases) {
-        const auto error = write_png(dir_ / c.file, c.width, c.height, c.indices);
-        ASSERT_TRUE(error.has_value()) << c.what;
-        EXPECT_NE(error->find((dir_ / c.file).string()), std::string::npos) << *error;
+        const auto written = write_png(dir_ / c.file, c.width, c.height, c.indices);
+        ASSERT_FALSE(written.ok()) << c.what;
+        EXPECT_NE(written.error().find((dir_ / c.file).string()), std::string::npos)
+            << written.error();
         EXPECT_FALSE(std::filesystem::exists(dir_ / c.file)) << c.what;
     }
 }
 
 TEST(RenderTextGrid, PaintsGlyphPixelsInTheCellColourAndTheRestBlack) {
-    TextGrid grid{2, 1, std::vector<Cell>(2 * text_columns, Cell{' ', colour::light_grey})};
-    grid.at(1, 1) = {0xDB, colour::red};     // full block
-    grid.at(2, 80) = {'A', colour::yellow};  // last cell
-    const auto pixels = render_text_grid(grid);
+    Screen screen;
+    screen.set_mode(DisplayMode::text);
+    for (int row = 1; row <= 2; ++row)
+        test::write_cells(screen, row, 1, std::string(text_columns, ' '), colour::light_grey);
+    screen.put_cell(1, 1, {0xDB, colour::red});     // full block
+    screen.put_cell(2, 80, {'A', colour::yellow});  // last cell
+    auto pixels = render_text_grid(screen.text_screen());
+    pixels.resize(640 * 32);  // the first two rows
     ASSERT_EQ(pixels.size(), std::size_t{640 * 32});
 
     const auto pixel = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 640 + x)]; };
@@ -145,9 +152,10 @@ TEST(RenderTextGrid, PaintsGlyphPixelsInTheCellColourAndTheRestBlack) {
 
 TEST_F(PngExport, TextScreenBecomesA640By400Picture) {
     Screen screen;
-    screen.text_screen.at(25, 80) = {0xDB, colour::white};
+    screen.set_mode(DisplayMode::text);
+    screen.put_cell(25, 80, {0xDB, colour::white});
     const auto path = dir_ / "text_screen.png";
-    ASSERT_EQ(write_png(path, 640, 400, render_text_grid(screen.text_screen)), std::nullopt);
+    ASSERT_TRUE(write_png(path, 640, 400, render_text_grid(screen.text_screen())).ok());
 
     const auto image = read_png(path);
     ASSERT_TRUE(image.has_value());

@@ -37,9 +37,9 @@ TEST_F(ProgramFlowTest, FrameAndFirstBoxerAtStartUp) {
     EXPECT_EQ(trimmed_row(s, 21), std::string(33, ' ') + "E>dit Boxer");
     EXPECT_EQ(trimmed_row(s, 22), std::string(32, ' ') + "ESC>ape - Quit");
     EXPECT_EQ(test::colour_at(s, 22, 33), colour::light_grey);
-    EXPECT_EQ(s.page.row, 23);
-    EXPECT_EQ(s.page.column, 1);
-    EXPECT_EQ(s.colour, colour::light_grey);
+    EXPECT_EQ(s.page().row(), 23);
+    EXPECT_EQ(s.page().column(), 1);
+    EXPECT_EQ(s.colour(), colour::light_grey);
 }
 
 TEST_F(ProgramFlowTest, MissingRosterIsCreatedAndEndsAtOnce) {
@@ -84,8 +84,8 @@ TEST_F(ProgramFlowTest, UnknownKeysOnlyRedrawTheMenu) {
     const auto before = replay(folder.path(), "");
     const auto after = replay(folder.path(), "x<Left><F1><Tab>7");
     EXPECT_FALSE(after.ended);
-    EXPECT_EQ(after.screen.page.cells, before.screen.page.cells);
-    EXPECT_EQ(after.screen.pixels, before.screen.pixels);
+    EXPECT_EQ(after.screen.page().cells(), before.screen.page().cells());
+    EXPECT_EQ(after.screen.pixels(), before.screen.pixels());
 }
 
 TEST_F(ProgramFlowTest, EscapeSaysTheNotSavedFarewellAndWritesNothing) {
@@ -93,13 +93,13 @@ TEST_F(ProgramFlowTest, EscapeSaysTheNotSavedFarewellAndWritesNothing) {
     test::write_bytes(folder.roster(), bytes);
     const auto out = replay(folder.path(), "<Esc>");
     EXPECT_TRUE(out.ended);
-    EXPECT_EQ(out.result.exit_status, 0);
-    EXPECT_EQ(out.screen.mode, DisplayMode::text);
+    EXPECT_EQ(exit_status_of(out.result), 0);
+    EXPECT_EQ(out.screen.mode(), DisplayMode::text);
     EXPECT_EQ(
         trimmed_row(out.screen, 1),
         std::string(9, ' ') + "No Changes Saved. Look for more editors from Brisko and P.L.V.");
     EXPECT_EQ(test::colour_at(out.screen, 1, 10), colour::light_grey);
-    EXPECT_EQ(out.screen.text_screen.row, 2);
+    EXPECT_EQ(out.screen.text_screen().row(), 2);
     EXPECT_EQ(test::read_bytes(folder.roster()), bytes);
 }
 
@@ -116,12 +116,12 @@ TEST_F(ProgramFlowTest, EWithNoRecordOnScreenIsAnUnknownKey) {
 
 TEST_F(ProgramFlowTest, ErrorTrapShowsItsMessageAndEndsWithStatusOne) {
     std::filesystem::create_directory(folder.roster());  // cannot be opened as the roster
-    testing::internal::CaptureStderr();
     const auto out = replay(folder.path(), "");
-    const std::string errors = testing::internal::GetCapturedStderr();
+    std::string errors;
+    for (const std::string& line : out.result.error_lines) errors += line + "\n";
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.result.ending, Ending::error_trap);
-    EXPECT_EQ(out.result.exit_status, 1);
+    EXPECT_EQ(exit_status_of(out.result), 1);
     // The message stands at the cursor on the page, which is then given up.
     EXPECT_EQ(trimmed_row(out.screen, 1), "Unknown Error. Oh Well.");
     EXPECT_EQ(errors.substr(0, 24), "Unknown Error. Oh Well.\n");
@@ -150,7 +150,7 @@ TEST_F(ProgramFlowTest, CtrlCEndsAtOnceWithStatus130) {
     test::write_bytes(folder.roster(), make_record({}));
     const auto out = replay(folder.path(), "<C-c>");
     EXPECT_TRUE(out.ended);
-    EXPECT_EQ(out.result.exit_status, 130);
+    EXPECT_EQ(exit_status_of(out.result), 130);
 }
 
 }  // namespace

@@ -113,27 +113,31 @@ TEST_F(ReplayToolTest, BadArgumentsExitTwoBeforeAnythingRuns) {
     EXPECT_EQ(test::read_bytes(folder.roster()), before);
 }
 
+// The key text of an extended key.
+std::string text_of(std::uint8_t scan_code) {
+    return extended_key(scan_code).text();
+}
+
 TEST(KeyScript, NamesAndCharacters) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"aZ", {"a", "Z"}},
         {"<lt><esc><CR><Enter><return><bs><Tab><Space>",
          {"<", "\x1b", "\r", "\r", "\r", "\b", "\t", " "}},
         {"<Left><Right><Up><Down><Home><End><PageUp><PageDown><Ins><Insert><Del>",
-         {extended_key(75), extended_key(77), extended_key(72), extended_key(80), extended_key(71),
-          extended_key(79), extended_key(73), extended_key(81), extended_key(82), extended_key(82),
-          extended_key(83)}},
+         {text_of(75), text_of(77), text_of(72), text_of(80), text_of(71), text_of(79), text_of(73),
+          text_of(81), text_of(82), text_of(82), text_of(83)}},
         {"<C-Left><C-Right><C-Home><C-End>",
-         {extended_key(115), extended_key(116), extended_key(119), extended_key(117)}},
-        {"<F1><F10><F11><F12>",
-         {extended_key(59), extended_key(68), extended_key(133), extended_key(134)}},
+         {text_of(115), text_of(116), text_of(119), text_of(117)}},
+        {"<F1><F10><F11><F12>", {text_of(59), text_of(68), text_of(133), text_of(134)}},
         {"<C-a><C-Z>", {"\x01", "\x1a"}},
         {"\u00e9\u2591", {"\x82", "\xb0"}},
     };
     for (const auto& [script, keys] : cases) {
         auto parsed = parse_key_script(script);
-        ASSERT_TRUE(std::holds_alternative<std::deque<std::string>>(parsed)) << script;
-        const auto& got = std::get<std::deque<std::string>>(parsed);
-        EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), keys) << script;
+        ASSERT_TRUE(parsed.ok()) << script;
+        std::vector<std::string> got;
+        for (const Key key : *parsed) got.push_back(key.text());
+        EXPECT_EQ(got, keys) << script;
     }
 }
 

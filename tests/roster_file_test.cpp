@@ -118,7 +118,7 @@ TEST_F(RosterFileTest, WriteOnAReadOnlyRosterFails) {
         write_cell(roster, record, 1, cell::rank);
         FAIL() << "the write should fail";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), failure_code::access_denied);
+        EXPECT_EQ(failure.code(), FailureCode::access_denied);
         EXPECT_NE(std::string(failure.what()).find("BCDATA1.DAT"), std::string::npos);
     }
 }

@@ -34,7 +34,7 @@ TEST(SheetTexts, HeightAndMoney) {
 class SheetTest : public ::testing::Test {
 protected:
     SheetTest() { show_graphics_page(screen); }
-    void show(const test::BoxerSpec& boxer) {
+    void show(const BoxerSpec& boxer) {
         const auto bytes = test::make_record(boxer);
         std::copy(bytes.begin(), bytes.end(), record.cells.begin());
         record.last_name_cell = 2 + static_cast<int>(boxer.name.size()) - 1;
@@ -73,7 +73,7 @@ TEST_F(SheetTest, ValuesStandInTheirRowsWithDigitsFromColumn17) {
     EXPECT_EQ(cells_at(screen, 15, 16, 10), " 0 of 255 ");
     EXPECT_EQ(cells_at(screen, 18, 16, 13), " 1.677722E+07");
     EXPECT_EQ(test::colour_at(screen, 7, 17), colour::light_cyan);
-    EXPECT_EQ(screen.colour, colour::white);
+    EXPECT_EQ(screen.colour(), colour::white);
     EXPECT_EQ(sheet[Field::kos], 150.0f);
     EXPECT_EQ(sheet.money_text, " 1.677722E+07");
 }
@@ -115,7 +115,7 @@ TEST_F(SheetTest, ClearValueColumnBlanksItsCellsOnly) {
                 << row << "," << column;
         }
     }
-    EXPECT_EQ(screen.colour, colour::yellow);
+    EXPECT_EQ(screen.colour(), colour::yellow);
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ TEST(StatBars, KnownValuesGiveTheirColumnsAndPercentages) {
             EXPECT_EQ(unlit, std::make_pair(c.unlit_first, c.unlit_last)) << c.v;
         }
         EXPECT_EQ(test::cells_at(f.screen, 14, 36, 5), c.percentage) << c.v;
-        EXPECT_EQ(f.screen.colour, colour::white);
-        EXPECT_EQ(f.screen.page.row, 15);
-        EXPECT_EQ(f.screen.page.column, 1);
+        EXPECT_EQ(f.screen.colour(), colour::white);
+        EXPECT_EQ(f.screen.page().row(), 15);
+        EXPECT_EQ(f.screen.page().column(), 1);
     }
 }
 

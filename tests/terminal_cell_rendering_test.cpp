@@ -34,7 +34,7 @@ Screen page_with(std::uint8_t byte, std::uint8_t colour, std::optional<Columns> 
     if (bar)
         for (int y = 68; y <= 73; ++y)
             for (int x = 0; x < 8; ++x)
-                screen.pixel(72 + x, y) = (*bar)[static_cast<std::size_t>(x)];
+                screen.fill_pixels(72 + x, y, 72 + x, y, (*bar)[static_cast<std::size_t>(x)]);
     return screen;
 }
 
@@ -139,7 +139,7 @@ TEST(TerminalCellRendering, TheTextScreenShowsItsCellsWhateverThePixelsHold) {
     move_cursor(screen, 5, 10);
     set_colour(screen, 7);
     put_text(screen, "X");
-    for (int y = 68; y <= 73; ++y) screen.pixel(75, y) = 9;
+    screen.fill_pixels(75, 68, 75, 73, 9);
     EXPECT_EQ(render_cell(screen, 5, 10, unicode_look), (TerminalCell{U'X', 7, 0}));
 }
 

@@ -39,16 +39,16 @@ constexpr char32_t left_eighth = U'\u258F';
 
 const std::string history_line = "earlier output";
 
-test::BoxerSpec first_boxer() {
-    test::BoxerSpec boxer;
+BoxerSpec first_boxer() {
+    BoxerSpec boxer;
     boxer.name = "Ada Quickfist";
     boxer.speed = 200;  // the bar's boundary falls on a cell edge; its last column reaches 616
     boxer.power = 128;  // the boundary falls in the middle of column 59
     return boxer;
 }
 
-test::BoxerSpec second_boxer() {
-    test::BoxerSpec boxer;
+BoxerSpec second_boxer() {
+    BoxerSpec boxer;
     boxer.name = "Bo Ironjaw";
     return boxer;
 }
@@ -242,7 +242,7 @@ TEST(TerminalEndToEnd, ATooSmallTerminalAsksToBeEnlargedAndIsRedrawnWholeOnceItI
 }
 
 TEST(TerminalEndToEnd, ControlBytesInANameReachTheTerminalOnlyAsTheirGlyphs) {
-    test::BoxerSpec boxer = first_boxer();
+    BoxerSpec boxer = first_boxer();
     // Clear the screen, set the window title, an 8-bit CSI, shift out to the line
     // drawing set: each would act if it reached the terminal as it is. The bell
     // byte is the one that acts, on the page as on the terminal.

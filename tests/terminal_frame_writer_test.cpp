@@ -82,11 +82,11 @@ TEST_F(TerminalFrameWriter, BlanksNeedOnlyTheirBackground) {
 
 TEST_F(TerminalFrameWriter, TheCursorIsShownAtTheEditingPositionInItsMode) {
     writer.frame(cells, std::nullopt);
-    EXPECT_EQ(writer.frame(cells, CursorMark{7, 17, InputMode::overwrite}), "<6,16>{s}");
-    EXPECT_EQ(writer.frame(cells, CursorMark{7, 17, InputMode::overwrite}), "");
+    EXPECT_EQ(writer.frame(cells, InputCursor{7, 17, InputMode::overwrite}), "<6,16>{s}");
+    EXPECT_EQ(writer.frame(cells, InputCursor{7, 17, InputMode::overwrite}), "");
     at(cells, 7, 17) = {U'4', 15, 0};
-    EXPECT_EQ(writer.frame(cells, CursorMark{7, 18, InputMode::overwrite}), "{f15}4");
-    EXPECT_EQ(writer.frame(cells, CursorMark{7, 18, InputMode::insert}), "{S}");
+    EXPECT_EQ(writer.frame(cells, InputCursor{7, 18, InputMode::overwrite}), "{f15}4");
+    EXPECT_EQ(writer.frame(cells, InputCursor{7, 18, InputMode::insert}), "{S}");
     EXPECT_EQ(writer.frame(cells, std::nullopt), "{h}");
 }
 

@@ -19,8 +19,17 @@ KeyTable common_table() {
     return table;
 }
 
+// Keys are compared by their key texts, which show in a failure message.
 std::string key(char c) {
-    return character_key(static_cast<std::uint8_t>(c));
+    return character_key(static_cast<std::uint8_t>(c)).text();
+}
+std::string ext(int scan_code) {
+    return extended_key(static_cast<std::uint8_t>(scan_code)).text();
+}
+Keys texts(const std::vector<Key>& keys) {
+    Keys out;
+    for (const Key k : keys) out.push_back(k.text());
+    return out;
 }
 
 struct DecodeCase {
@@ -36,8 +45,8 @@ TEST_P(TerminalKeyDecoding, BytesGiveTheWindowsKeyTexts) {
     const DecodeCase& c = GetParam();
     const KeyTable table = common_table();
     std::string pending = c.bytes;
-    Keys keys = decode_keys(table, pending, InputPause::may_continue);
-    const Keys rest = decode_keys(table, pending, InputPause::timed_out);
+    Keys keys = texts(decode_keys(table, pending, InputPause::may_continue));
+    const Keys rest = texts(decode_keys(table, pending, InputPause::timed_out));
     keys.insert(keys.end(), rest.begin(), rest.end());
     EXPECT_EQ(keys, c.keys) << c.what;
     EXPECT_EQ(pending, "") << c.what;
@@ -51,34 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Esc then a letter", "\x1bn", {key(27), "n"}},
         DecodeCase{"arrows, normal mode",
                    "\x1b[A\x1b[B\x1b[C\x1b[D",
-                   {extended_key(scan::up), extended_key(scan::down), extended_key(scan::right),
-                    extended_key(scan::left)}},
-        DecodeCase{"arrows, keypad mode",
-                   "\x1bOA\x1bOD",
-                   {extended_key(scan::up), extended_key(scan::left)}},
+                   {ext(scan::up), ext(scan::down), ext(scan::right), ext(scan::left)}},
+        DecodeCase{"arrows, keypad mode", "\x1bOA\x1bOD", {ext(scan::up), ext(scan::left)}},
         DecodeCase{"Home and End, four forms",
                    "\x1b[H\x1bOF\x1b[1~\x1b[8~",
-                   {extended_key(scan::home), extended_key(scan::end), extended_key(scan::home),
-                    extended_key(scan::end)}},
+                   {ext(scan::home), ext(scan::end), ext(scan::home), ext(scan::end)}},
         DecodeCase{"Ins, Del, PageUp, PageDown",
                    "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
-                   {extended_key(scan::insert), extended_key(scan::del),
-                    extended_key(scan::page_up), extended_key(scan::page_down)}},
+                   {ext(scan::insert), ext(scan::del), ext(scan::page_up), ext(scan::page_down)}},
         DecodeCase{"F1 as xterm, vt220 and the Linux console",
                    "\x1bOP\x1b[11~\x1b[[A",
-                   {extended_key(scan::f1), extended_key(scan::f1), extended_key(scan::f1)}},
+                   {ext(scan::f1), ext(scan::f1), ext(scan::f1)}},
         DecodeCase{"F5, F10, F11, F12",
                    "\x1b[15~\x1b[21~\x1b[23~\x1b[24~",
-                   {extended_key(scan::f1 + 4), extended_key(scan::f1 + 9), extended_key(scan::f11),
-                    extended_key(scan::f12)}},
+                   {ext(scan::f1 + 4), ext(scan::f1 + 9), ext(scan::f11), ext(scan::f12)}},
         DecodeCase{"Ctrl+arrows, Ctrl+Home, Ctrl+End as xterm",
                    "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F",
-                   {extended_key(scan::ctrl_left), extended_key(scan::ctrl_right),
-                    extended_key(scan::ctrl_home), extended_key(scan::ctrl_end)}},
+                   {ext(scan::ctrl_left), ext(scan::ctrl_right), ext(scan::ctrl_home),
+                    ext(scan::ctrl_end)}},
         DecodeCase{"the same as rxvt",
                    "\x1bOd\x1bOc\x1b[7^\x1b[8^",
-                   {extended_key(scan::ctrl_left), extended_key(scan::ctrl_right),
-                    extended_key(scan::ctrl_home), extended_key(scan::ctrl_end)}},
+                   {ext(scan::ctrl_left), ext(scan::ctrl_right), ext(scan::ctrl_home),
+                    ext(scan::ctrl_end)}},
         DecodeCase{"Backspace as 127 and as 8", "\x7f\x08", {key(8), key(8)}},
         DecodeCase{"Enter as CR, LF and keypad Enter", "\r\n\x1bOM", {key(13), key(13), key(13)}},
         DecodeCase{"Ctrl+C and Tab pass as themselves", "\x03\t", {key(3), key(9)}},
@@ -107,20 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalKeyDecoder, KeepsWhatMayStillBecomeALongerKeyUntilTheWaitEnds) {
     const KeyTable table = common_table();
     std::string pending = "n\x1b";
-    EXPECT_EQ(decode_keys(table, pending, InputPause::may_continue), Keys{"n"});
+    EXPECT_EQ(texts(decode_keys(table, pending, InputPause::may_continue)), Keys{"n"});
     EXPECT_EQ(pending, "\x1b");
     pending += "[1;5";
-    EXPECT_EQ(decode_keys(table, pending, InputPause::may_continue), Keys{});
+    EXPECT_EQ(texts(decode_keys(table, pending, InputPause::may_continue)), Keys{});
     EXPECT_EQ(pending, "\x1b[1;5");
     pending += "D";
-    EXPECT_EQ(decode_keys(table, pending, InputPause::may_continue),
-              Keys{extended_key(scan::ctrl_left)});
+    EXPECT_EQ(texts(decode_keys(table, pending, InputPause::may_continue)),
+              Keys{ext(scan::ctrl_left)});
     EXPECT_EQ(pending, "");
 
     pending = "\xC3";
-    EXPECT_EQ(decode_keys(table, pending, InputPause::may_continue), Keys{});
+    EXPECT_EQ(texts(decode_keys(table, pending, InputPause::may_continue)), Keys{});
     pending += "\xA9";
-    EXPECT_EQ(decode_keys(table, pending, InputPause::may_continue), Keys{key('\x82')});
+    EXPECT_EQ(texts(decode_keys(table, pending, InputPause::may_continue)), Keys{key('\x82')});
 }
 
 TEST(TerminalKeyTable, TheTerminalsOwnSequencesComeFirstAndOthersFillIn) {
@@ -134,9 +137,8 @@ TEST(TerminalKeyTable, TheTerminalsOwnSequencesComeFirstAndOthersFillIn) {
     std::string pending =
         "\x1b[1~\x1b[[Z\x1b[A"
         "x";
-    EXPECT_EQ(
-        decode_keys(table, pending, InputPause::timed_out),
-        (Keys{extended_key(scan::insert), extended_key(scan::f1), extended_key(scan::up), "x"}));
+    EXPECT_EQ(texts(decode_keys(table, pending, InputPause::timed_out)),
+              (Keys{ext(scan::insert), ext(scan::f1), ext(scan::up), "x"}));
 }
 
 TEST(TerminalKeyTable, NamesEveryKeyTheEditorReadsInTheTerminalDescription) {

@@ -1,7 +1,5 @@
 // The terminal presenter driven directly, on a pseudo-terminal of this process.
 
-#include "presenters/terminal/terminal_presenter.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +9,7 @@
 #include <csignal>
 #include <string>
 
+#include "presenters/terminal/private/terminal.hpp"
 #include "screen/page.hpp"
 #include "terminal_emulator.hpp"
 
@@ -64,25 +63,25 @@ Screen page_saying(const char* text) {
 
 TEST_F(TerminalOnPty, ShowsThePageTakesKeysAndLeavesTheTextScreenOnTheMainScreen) {
     TerminalPresenter presenter(options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen = page_saying("Hello");
-    presenter.present(screen);
+    KeyQueue keys;
+    presenter.pause(screen, keys, 0ms);
     drain();
     EXPECT_TRUE(terminal_.on_alternate_screen());
     EXPECT_EQ(terminal_.text(3, 5, 5), "Hello");
     EXPECT_EQ(terminal_.cell(3, 5).foreground, 11);
 
-    KeyQueue keys;
     type(
         "\x1b[1;5C"
         "x");
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::menu), InputState::open);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::menu), input_open);
     EXPECT_EQ(poll_key(keys), extended_key(scan::ctrl_right));
-    EXPECT_EQ(poll_key(keys), "x");
+    EXPECT_EQ(poll_key(keys), character_key('x'));
     // A lone Esc is a key once its short wait is over, here within the pause.
     type("\x1b");
-    EXPECT_EQ(presenter.pause(screen, keys, 300ms), InputState::open);
-    EXPECT_EQ(poll_key(keys), std::string(1, key_escape));
+    EXPECT_EQ(presenter.pause(screen, keys, 300ms), input_open);
+    EXPECT_EQ(poll_key(keys), character_key(key_escape));
 
     show_text_screen(screen);
     move_cursor(screen, 1, 4);
@@ -96,12 +95,13 @@ TEST_F(TerminalOnPty, ShowsThePageTakesKeysAndLeavesTheTextScreenOnTheMainScreen
 
 TEST_F(TerminalOnPty, ASignalWakesABlockedWaitAsAnInterruption) {
     TerminalPresenter presenter(options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen = page_saying("Waiting");
     KeyQueue keys;
     ::raise(SIGTERM);
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::menu), InputState::interrupted);
-    EXPECT_EQ(presenter.ending_signal(), SIGTERM);
+    const InputState state = presenter.wait_for_keys(screen, keys, WaitingFor::menu);
+    EXPECT_EQ(state.kind, InputKind::interrupted);
+    EXPECT_EQ(state.signal, SIGTERM);
     presenter.finish(screen);
     drain();
     EXPECT_FALSE(terminal_.on_alternate_screen());
@@ -111,9 +111,9 @@ TEST_F(TerminalOnPty, IsNoTerminalOnAPipe) {
     int pipe_fds[2] = {-1, -1};
     ASSERT_EQ(::pipe(pipe_fds), 0);
     TerminalPresenter presenter({pipe_fds[0], pipe_fds[1], "xterm-256color", 50ms});
-    const auto failure = presenter.open_graphics();
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->why,
+    const auto opened = presenter.open_graphics();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(),
               "the terminal is not an 80 x 30 terminal: standard input and output are not both a "
               "terminal");
     ::close(pipe_fds[0]);

@@ -8,10 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "roster/boxer_record.hpp"
+#include "roster/boxer_spec.hpp"
 #include "screen/screen.hpp"
 #include "tools/replay/key_script.hpp"
 #include "tools/replay/replay.hpp"
@@ -50,40 +49,12 @@ inline void write_bytes(const std::filesystem::path& path, const std::vector<std
 }
 
 // A plausible boxer; the cells nobody reads hold a pattern so that changes show.
-struct BoxerSpec {
-    std::string name = "Test Boxer";
-    int height = 70, weight_cell = 0x45, rank = 5;
-    int speed = 200, power = 128, stamina = 51, overall = 255;
-    int total_fights = 30, wins = 20, losses = 10, kos = 5, tkos = 3, disqualified = 1;
-    std::uint32_t money = 1000000;
-};
-
 inline std::vector<std::uint8_t> make_record(const BoxerSpec& b, std::uint8_t pattern = 0xA5) {
-    std::vector<std::uint8_t> r(record_size);
+    RecordBytes background{};
     for (int i = 0; i < record_size; ++i)
-        r[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pattern ^ i);
-    for (int i = 2; i <= 26; ++i) r[static_cast<std::size_t>(i)] = 0;
-    for (std::size_t i = 0; i < b.name.size(); ++i) r[2 + i] = static_cast<std::uint8_t>(b.name[i]);
-    auto put = [&](int cell, int value) {
-        r[static_cast<std::size_t>(cell)] = static_cast<std::uint8_t>(value);
-    };
-    put(cell::height, b.height);
-    put(cell::weight, b.weight_cell);
-    put(cell::rank, b.rank);
-    put(cell::speed, b.speed);
-    put(cell::power, b.power);
-    put(cell::stamina, b.stamina);
-    put(cell::overall, b.overall);
-    put(cell::total_fights, b.total_fights);
-    put(cell::wins, b.wins);
-    put(cell::losses, b.losses);
-    put(cell::kos, b.kos);
-    put(cell::tkos, b.tkos);
-    put(cell::disqualified, b.disqualified);
-    put(cell::money_low, static_cast<int>(b.money & 0xFF));
-    put(cell::money_middle, static_cast<int>((b.money >> 8) & 0xFF));
-    put(cell::money_high, static_cast<int>((b.money >> 16) & 0xFF));
-    return r;
+        background[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pattern ^ i);
+    const RecordBytes record = lf::make_record(b, background);
+    return {record.begin(), record.end()};
 }
 
 inline std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uint8_t>> records) {
@@ -94,8 +65,16 @@ inline std::vector<std::uint8_t> join(std::initializer_list<std::vector<std::uin
 
 inline ReplayOutcome replay(const std::filesystem::path& folder, const std::string& script) {
     auto keys = parse_key_script(script);
-    EXPECT_TRUE(std::holds_alternative<std::deque<std::string>>(keys)) << script;
-    return run_replay(folder, std::get<std::deque<std::string>>(keys));
+    EXPECT_TRUE(keys.ok()) << script;
+    return run_replay(folder, keys ? std::move(*keys) : std::deque<Key>{});
+}
+
+// Writes cells of the grid shown directly, without the cursor rules of text output.
+inline void write_cells(Screen& screen, int row, int column, const std::string& bytes,
+                        std::uint8_t colour) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        screen.put_cell(row, column + static_cast<int>(i),
+                        TextCell{static_cast<std::uint8_t>(bytes[i]), colour});
 }
 
 // The bytes of `length` cells from (row, column) of the grid shown.

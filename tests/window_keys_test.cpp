@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "presenters/window/window_presenter.hpp"
+#include "presenters/window/private/window.hpp"
 #include "window_test_support.hpp"
 
 namespace lf {
@@ -50,14 +50,15 @@ void push(const PushedEvent& pushed, Uint32 window_id) {
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
+// The key texts of the queued keys, which show in a failure message.
 std::vector<std::string> queued(KeyQueue& keys) {
     std::vector<std::string> out;
-    for (std::string key = poll_key(keys); !key.empty(); key = poll_key(keys)) out.push_back(key);
+    while (const std::optional<Key> key = poll_key(keys)) out.push_back(key->text());
     return out;
 }
 
 std::string ext(std::uint8_t scan_code) {
-    return extended_key(scan_code);
+    return extended_key(scan_code).text();
 }
 
 struct KeyCase {
@@ -125,12 +126,12 @@ protected:
 
 TEST_P(WindowKeys, EventsBecomeKeyTextsEachOnce) {
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen;
     KeyQueue keys;
     const Uint32 window_id = SDL_GetWindowID(presenter.window());
     for (const PushedEvent& event : GetParam().events) push(event, window_id);
-    ASSERT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), InputState::open);
+    ASSERT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), input_open);
     EXPECT_EQ(queued(keys), GetParam().keys);
 }
 
@@ -147,21 +148,21 @@ protected:
     Screen screen;
     KeyQueue keys;
 
-    void SetUp() override { ASSERT_FALSE(presenter.open_graphics()); }
+    void SetUp() override { ASSERT_TRUE(presenter.open_graphics().ok()); }
     Uint32 window_id() const { return SDL_GetWindowID(presenter.window()); }
 };
 
 TEST_F(WindowInput, WaitingReturnsOnceAKeyIsQueued) {
     push(press(SDLK_n), window_id());
     push(text("n"), window_id());
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::menu), InputState::open);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::menu), input_open);
     EXPECT_EQ(queued(keys), std::vector<std::string>{"n"});
 }
 
 TEST_F(WindowInput, KeysTypedDuringAPauseWaitForLater) {
     push(text("4"), window_id());
     push(press(SDLK_RETURN), window_id());
-    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(1)), InputState::open);
+    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(1)), input_open);
     EXPECT_EQ(queued(keys), (std::vector<std::string>{"4", "\r"}));
 }
 
@@ -172,14 +173,15 @@ protected:
 
 TEST_P(WindowInterrupt, InterruptsWaitingAndPausingAndIsNotQueued) {
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen;
     KeyQueue keys;
     push(press(GetParam(), KMOD_LCTRL), SDL_GetWindowID(presenter.window()));
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::line), InputState::interrupted);
+    EXPECT_EQ((presenter.wait_for_keys(screen, keys, WaitingFor::line)).kind,
+              InputKind::interrupted);
     EXPECT_TRUE(keys.empty());
     // An hour's pause ends at once: the editor is on its way out.
-    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::hours(1)), InputState::interrupted);
+    EXPECT_EQ((presenter.pause(screen, keys, std::chrono::hours(1))).kind, InputKind::interrupted);
 }
 
 // Ctrl+C and Ctrl+Break.
@@ -191,8 +193,8 @@ TEST_F(WindowInput, ClosingTheWindowEndsInputAtOnce) {
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     close.window.windowID = window_id();
     ASSERT_EQ(SDL_PushEvent(&close), 1);
-    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::hours(1)), InputState::closed);
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::save), InputState::closed);
+    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::hours(1)), input_closed);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::save), input_closed);
 }
 
 TEST_F(WindowInput, AQuitOfItsOwnIsAnInterrupt) {
@@ -200,7 +202,8 @@ TEST_F(WindowInput, AQuitOfItsOwnIsAnInterrupt) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::interrupted);
+    EXPECT_EQ((presenter.wait_for_keys(screen, keys, WaitingFor::money)).kind,
+              InputKind::interrupted);
 }
 
 TEST_F(WindowInput, AQuitAfterTheWindowClosedStaysAClose) {
@@ -212,8 +215,8 @@ TEST_F(WindowInput, AQuitAfterTheWindowClosedStaysAClose) {
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&close), 1);
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::closed);
-    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), InputState::closed);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), input_closed);
+    EXPECT_EQ(presenter.wait_for_keys(screen, keys, WaitingFor::money), input_closed);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "presenters/window/window_presenter.hpp"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "presenters/png_export.hpp"
+#include "presenters/shown_image.hpp"
+#include "presenters/window/private/window.hpp"
 #include "window_test_support.hpp"
 
 namespace lf {
@@ -20,12 +19,22 @@ using test::WindowFixture;
 // enlargement shows.
 Screen patterned_page() {
     Screen screen;
-    screen.mode = DisplayMode::graphics;
+    screen.set_mode(DisplayMode::graphics);
     for (int y = 0; y < page_height; ++y)
         for (int x = 0; x < page_width; ++x)
-            screen.pixel(x, y) = static_cast<std::uint8_t>((x * 3 + y * 5) % 16);
-    screen.version = 1;
+            screen.fill_pixels(x, y, x, y, static_cast<std::uint8_t>((x * 3 + y * 5) % 16));
     return screen;
+}
+
+// Shows the screen as it stands: a pause that is over at once.
+void present(WindowPresenter& presenter, const Screen& screen) {
+    KeyQueue keys;
+    presenter.pause(screen, keys, std::chrono::milliseconds(0));
+}
+
+// A change the presenter must show, though no row of the page moves.
+void change_something(Screen& screen) {
+    screen.set_colour(static_cast<std::uint8_t>(screen.colour() ^ 1));
 }
 
 std::uint32_t rgb_of(std::uint8_t index) {
@@ -72,14 +81,14 @@ protected:
 TEST_P(WindowScaling, PageIsEnlargedByTheLargestWholeFactorAndCentred) {
     const ScaleCase& c = GetParam();
     WindowPresenter presenter(WindowFixture::test_options(c.window));
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen = patterned_page();
-    presenter.present(screen);
+    present(presenter, screen);
     ASSERT_TRUE(presenter.last_frame());
     const CapturedFrame& frame = *presenter.last_frame();
     ASSERT_EQ(frame.width, c.window.width);
     ASSERT_EQ(frame.height, c.window.height);
-    expect_frame_shows(frame, screen.pixels, page_height, c.scale);
+    expect_frame_shows(frame, screen.pixels(), page_height, c.scale);
 }
 
 std::string scale_case_name(const ::testing::TestParamInfo<ScaleCase>& c) {
@@ -100,19 +109,15 @@ protected:
 
 TEST_F(WindowPresenterTest, TextScreenIsShownAs640By400ThroughTheFont) {
     WindowPresenter presenter(WindowFixture::test_options({1300, 900}));
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen;
-    screen.mode = DisplayMode::text;
-    const std::string farewell = "Not saved";
-    for (std::size_t i = 0; i < farewell.size(); ++i)
-        screen.text_screen.at(2, 3 + static_cast<int>(i)) =
-            Cell{static_cast<std::uint8_t>(farewell[i]), 7};
-    screen.text_screen.at(25, 80) = Cell{0xDB, colour::yellow};  // a full block in the last cell
-    screen.version = 4;
-    presenter.present(screen);
+    screen.set_mode(DisplayMode::text);
+    test::write_cells(screen, 2, 3, "Not saved", 7);
+    screen.put_cell(25, 80, TextCell{0xDB, colour::yellow});  // a full block in the last cell
+    present(presenter, screen);
     ASSERT_TRUE(presenter.last_frame());
     const CapturedFrame& frame = *presenter.last_frame();
-    const auto indices = render_text_grid(screen.text_screen);
+    const auto indices = render_text_grid(screen.text_screen());
     ASSERT_EQ(indices.size(), static_cast<std::size_t>(page_width * 400));
     expect_frame_shows(frame, indices, 400, 2);
     // The last cell's full block lands at the bottom right of the enlarged screen.
@@ -121,7 +126,7 @@ TEST_F(WindowPresenterTest, TextScreenIsShownAs640By400ThroughTheFont) {
 
 TEST_F(WindowPresenterTest, OpensATitledResizableWindowWithoutJoysticks) {
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     ASSERT_NE(presenter.window(), nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(presenter.window()), "Leatherfist Character Editor");
     EXPECT_NE(SDL_GetWindowFlags(presenter.window()) & SDL_WINDOW_RESIZABLE, 0u);
@@ -132,10 +137,10 @@ TEST_F(WindowPresenterTest, OpensATitledResizableWindowWithoutJoysticks) {
 
 TEST_F(WindowPresenterTest, AVirtualDisplayCountsAsNoDisplayUnlessAllowed) {
     WindowPresenter presenter;
-    const auto failure = presenter.open_graphics();
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->why.rfind("no display could be opened: ", 0), 0u) << failure->why;
-    EXPECT_NE(failure->why.find("dummy"), std::string::npos) << failure->why;
+    const auto opened = presenter.open_graphics();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().rfind("no display could be opened: ", 0), 0u) << opened.error();
+    EXPECT_NE(opened.error().find("dummy"), std::string::npos) << opened.error();
     EXPECT_EQ(presenter.window(), nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
@@ -143,24 +148,24 @@ TEST_F(WindowPresenterTest, AVirtualDisplayCountsAsNoDisplayUnlessAllowed) {
 TEST_F(WindowPresenterTest, AVideoDriverThatCannotStartGivesSdlsReason) {
     fixture.env.set("SDL_VIDEODRIVER", "no-such-driver");
     WindowPresenter presenter(WindowFixture::test_options());
-    const auto failure = presenter.open_graphics();
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->why.rfind("no display could be opened: ", 0), 0u) << failure->why;
-    EXPECT_GT(failure->why.size(), std::string("no display could be opened: ").size());
+    const auto opened = presenter.open_graphics();
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().rfind("no display could be opened: ", 0), 0u) << opened.error();
+    EXPECT_GT(opened.error().size(), std::string("no display could be opened: ").size());
 }
 
 TEST_F(WindowPresenterTest, RedrawsOnlyWhenThePageChangesOrTheWindowNeedsIt) {
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     KeyQueue keys;
     Screen screen = patterned_page();
-    presenter.present(screen);
-    presenter.present(screen);
-    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), InputState::open);
+    present(presenter, screen);
+    present(presenter, screen);
+    EXPECT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), input_open);
     EXPECT_EQ(presenter.frames_drawn(), 1u);
 
-    ++screen.version;
-    presenter.present(screen);
+    change_something(screen);
+    present(presenter, screen);
     EXPECT_EQ(presenter.frames_drawn(), 2u);
 
     SDL_Event exposed{};
@@ -176,15 +181,15 @@ TEST_F(WindowPresenterTest, RedrawsOnlyWhenThePageChangesOrTheWindowNeedsIt) {
 
 TEST_F(WindowPresenterTest, AResizedWindowIsRedrawnAtItsNewScale) {
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     KeyQueue keys;
     const Screen screen = patterned_page();
-    presenter.present(screen);
+    present(presenter, screen);
     SDL_SetWindowSize(presenter.window(), 1300, 1000);
     presenter.pause(screen, keys, std::chrono::milliseconds(0));
     ASSERT_TRUE(presenter.last_frame());
     ASSERT_EQ(presenter.last_frame()->width, 1300);
-    expect_frame_shows(*presenter.last_frame(), screen.pixels, page_height, 2);
+    expect_frame_shows(*presenter.last_frame(), screen.pixels(), page_height, 2);
 }
 
 struct MarkCase {
@@ -202,21 +207,21 @@ TEST_P(WindowCursorMark, IsDrawnOverThePageInTheCurrentColour) {
     const MarkCase& c = GetParam();
     WindowPresenter presenter(
         WindowFixture::test_options({page_width * c.scale, page_height * c.scale}));
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen = patterned_page();
-    screen.colour = colour::yellow;
-    screen.input_cursor = InputCursor{5, 10, c.mode};
-    const auto page_before = screen.pixels;
-    presenter.present(screen);
+    screen.set_colour(colour::yellow);
+    screen.set_input_cursor(InputCursor{5, 10, c.mode});
+    const auto page_before = screen.pixels();
+    present(presenter, screen);
     ASSERT_TRUE(presenter.last_frame());
     const CapturedFrame& frame = *presenter.last_frame();
 
-    std::vector<std::uint8_t> expected = screen.pixels;
+    std::vector<std::uint8_t> expected = screen.pixels();
     for (int y = 16 * 5 - c.mark_rows; y < 16 * 5; ++y)
         for (int x = 8 * 9; x < 8 * 10; ++x)
             expected[static_cast<std::size_t>(y * page_width + x)] = colour::yellow;
     expect_frame_shows(frame, expected, page_height, c.scale);
-    EXPECT_EQ(screen.pixels, page_before);
+    EXPECT_EQ(screen.pixels(), page_before);
 }
 
 std::string mark_case_name(const ::testing::TestParamInfo<MarkCase>& c) {
@@ -231,28 +236,29 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowCursorMark,
 
 TEST_F(WindowPresenterTest, EachNewBellBeepsOnceAndABurstIsCut) {
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen = patterned_page();
-    presenter.present(screen);
+    present(presenter, screen);
     EXPECT_EQ(presenter.beeps_queued(), 0u);
-    screen.bells = 2;
-    presenter.present(screen);
+    screen.ring_bell();
+    screen.ring_bell();
+    present(presenter, screen);
     EXPECT_EQ(presenter.beeps_queued(), 2u);
-    ++screen.version;
-    presenter.present(screen);
+    change_something(screen);
+    present(presenter, screen);
     EXPECT_EQ(presenter.beeps_queued(), 2u);
-    screen.bells += 500;
-    presenter.present(screen);
+    for (int i = 0; i < 500; ++i) screen.ring_bell();
+    present(presenter, screen);
     EXPECT_LT(presenter.beeps_queued(), 10u);
 }
 
 TEST_F(WindowPresenterTest, WithoutAnAudioDeviceTheBellIsSilent) {
     fixture.env.set("SDL_AUDIODRIVER", "no-such-driver");
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen = patterned_page();
-    screen.bells = 1;
-    presenter.present(screen);
+    screen.ring_bell();
+    present(presenter, screen);
     EXPECT_EQ(presenter.beeps_queued(), 0u);
     EXPECT_EQ(presenter.frames_drawn(), 1u);
 }
@@ -262,7 +268,7 @@ TEST_F(WindowPresenterTest, WithoutAnAudioDeviceTheBellIsSilent) {
 TEST_F(WindowPresenterTest, OpeningAudioWritesNothingOnStandardError) {
     fixture.env.set("SDL_AUDIODRIVER", "alsa");
     WindowPresenter presenter(WindowFixture::test_options());
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     const auto captured = fixture.home.path() / "stderr";
     std::fflush(stderr);
     const int saved = ::dup(STDERR_FILENO);
@@ -271,8 +277,8 @@ TEST_F(WindowPresenterTest, OpeningAudioWritesNothingOnStandardError) {
     ::dup2(file, STDERR_FILENO);
     ::close(file);
     Screen screen = patterned_page();
-    screen.bells = 1;
-    presenter.present(screen);
+    screen.ring_bell();
+    present(presenter, screen);
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -285,12 +291,11 @@ TEST_F(WindowPresenterTest, FinishClosesTheWindowQuitsSdlAndLeavesTheTextScreen)
     WindowOptions options = WindowFixture::test_options();
     options.text_fd = ends[1];
     WindowPresenter presenter(options);
-    ASSERT_FALSE(presenter.open_graphics());
+    ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen;
-    screen.mode = DisplayMode::text;
-    screen.text_screen.at(1, 1) = Cell{'O', colour::light_grey};
-    screen.text_screen.at(1, 2) = Cell{'K', colour::light_grey};
-    presenter.present(screen);
+    screen.set_mode(DisplayMode::text);
+    test::write_cells(screen, 1, 1, "OK", colour::light_grey);
+    present(presenter, screen);
     presenter.finish(screen);
     ::close(ends[1]);
     EXPECT_EQ(presenter.window(), nullptr);

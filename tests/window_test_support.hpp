@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "presenters/window/window_presenter.hpp"
+#include "presenters/window/private/window.hpp"
 #include "test_support.hpp"
 
 namespace lf::test {

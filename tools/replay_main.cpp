@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "presenters/png_export.hpp"
+#include "presenters/shown_image.hpp"
 #include "tools/replay/key_script.hpp"
 #include "tools/replay/replay.hpp"
 
@@ -76,23 +77,22 @@ int main(int argc, char** argv) {
         if (!read) return usage_error("cannot read the key file " + keys_file);
     }
     auto parsed = lf::parse_key_script(script);
-    if (auto* bad = std::get_if<lf::KeyScriptError>(&parsed)) return usage_error(bad->message);
+    if (!parsed) return usage_error(parsed.error());
 
-    const lf::ReplayOutcome outcome =
-        lf::run_replay(folder, std::get<std::deque<std::string>>(parsed));
+    const lf::ReplayOutcome outcome = lf::run_replay(folder, std::move(*parsed));
+    for (const std::string& line : outcome.result.error_lines) std::cerr << line << "\n";
 
     int status = 0;
     if (!png_file.empty()) {
-        int width = 0;
-        int height = 0;
-        const auto pixels = lf::shown_pixels(outcome.screen, width, height);
-        if (const auto error = lf::write_png(png_file, width, height, pixels)) {
-            std::cerr << "leatherfist-replay: " << *error << "\n";
+        const lf::ShownImage image = lf::shown_image(outcome.screen);
+        if (const auto written = lf::write_png(png_file, image.width, image.height, image.pixels);
+            !written) {
+            std::cerr << "leatherfist-replay: " << written.error() << "\n";
             status = 1;
         }
     }
-    if (!page_file.empty() && !write_file(page_file, std::string(outcome.screen.pixels.begin(),
-                                                                 outcome.screen.pixels.end()))) {
+    const auto& page = outcome.screen.pixels();
+    if (!page_file.empty() && !write_file(page_file, std::string(page.begin(), page.end()))) {
         std::cerr << "leatherfist-replay: cannot write " << page_file << "\n";
         status = 1;
     }

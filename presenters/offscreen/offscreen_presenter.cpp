@@ -1,18 +1,28 @@
 #include "presenters/offscreen/offscreen_presenter.hpp"
 
+#include <csignal>
+#include <memory>
+
 namespace lf {
 
+OffscreenPresenter::OffscreenPresenter(std::deque<Key> keys)
+    : script_([queue = std::make_shared<std::deque<Key>>(std::move(keys))]() -> std::optional<Key> {
+          if (queue->empty()) return std::nullopt;
+          const Key key = queue->front();
+          queue->pop_front();
+          return key;
+      }) {}
+
 InputState OffscreenPresenter::wait_for_keys(const Screen&, KeyQueue& keys, WaitingFor what) {
-    if (script_.empty()) {
+    const std::optional<Key> key = script_();
+    if (!key) {
         starved_at_ = what;
-        return InputState::closed;
+        return input_closed;
     }
-    std::string key = std::move(script_.front());
-    script_.pop_front();
     // Ctrl+C is the interrupt, as in the window and the terminal.
-    if (key == std::string(1, key_interrupt)) return InputState::interrupted;
-    keys.push(std::move(key));
-    return InputState::open;
+    if (key->is(key_interrupt)) return interrupted_by(SIGINT);
+    keys.push(*key);
+    return input_open;
 }
 
 }  // namespace lf

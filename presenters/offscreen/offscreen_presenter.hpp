@@ -4,22 +4,25 @@
 // Used by the replay tool and the tests.
 
 #include <deque>
+#include <functional>
 #include <optional>
-#include <string>
 
 #include "input/presenter.hpp"
 
 namespace lf {
 
+// The next key of a script, or none once it has run out.
+using KeySource = std::function<std::optional<Key>()>;
+
 class OffscreenPresenter : public Presenter {
 public:
-    explicit OffscreenPresenter(std::deque<std::string> script) : script_(std::move(script)) {}
+    explicit OffscreenPresenter(KeySource keys) : script_(std::move(keys)) {}
+    explicit OffscreenPresenter(std::deque<Key> keys);
 
-    std::optional<OpenFailure> open_graphics() override { return std::nullopt; }
-    void present(const Screen&) override {}
+    Result<> open_graphics() override { return {}; }
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override {
-        return InputState::open;
+        return input_open;
     }
     void finish(const Screen& screen) override { final_screen_ = screen; }
 
@@ -29,7 +32,7 @@ public:
     const std::optional<Screen>& final_screen() const { return final_screen_; }
 
 private:
-    std::deque<std::string> script_;
+    KeySource script_;
     std::optional<WaitingFor> starved_at_;
     std::optional<Screen> final_screen_;
 };

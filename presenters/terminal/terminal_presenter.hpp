@@ -1,92 +1,15 @@
 #pragma once
 // The editor on a text terminal: the page's 80 x 30 cells on the terminal's
 // alternate screen, keys decoded from what the terminal sends, and at the end the
-// text screen left on the terminal's main screen. Like termbox2's tb_present it
-// writes to a given file descriptor, so tests can drive it on a pseudo-terminal.
+// text screen left on the terminal's main screen.
 
-#include <termios.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "presenters/terminal/private/cell_rendering.hpp"
-#include "presenters/terminal/private/frame_writer.hpp"
-#include "presenters/terminal/private/terminal_keys.hpp"
-#include "presenters/terminal/private/terminal_restore.hpp"
 #include "input/presenter.hpp"
 
 namespace lf {
 
-struct TerminalOptions {
-    int input_fd = STDIN_FILENO;
-    int output_fd = STDOUT_FILENO;
-    // The terminal description to use; by default the one $TERM names.
-    std::optional<std::string> terminal_type;
-    // How long a lone Esc waits for the rest of an escape sequence.
-    std::chrono::milliseconds escape_wait{50};
-};
-
-class TerminalPresenter : public Presenter {
-public:
-    explicit TerminalPresenter(TerminalOptions options = {});
-    TerminalPresenter(const TerminalPresenter&) = delete;
-    TerminalPresenter& operator=(const TerminalPresenter&) = delete;
-    ~TerminalPresenter() override;
-
-    std::optional<OpenFailure> open_graphics() override;
-    void present(const Screen& screen) override;
-    InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
-    InputState pause(const Screen& screen, KeyQueue& keys,
-                     std::chrono::milliseconds length) override;
-    void finish(const Screen& screen) override;
-
-    // The signal (SIGINT, SIGTERM or SIGHUP) that interrupted the run, if one did.
-    std::optional<int> ending_signal() const { return ending_signal_; }
-    // What the terminal turned out to be able to show.
-    TerminalLook look() const { return look_; }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    enum class Until { key_queued, time_passed };
-
-    void enter();
-    void leave();
-    void suspend();
-    InputState run_input(const Screen& screen, KeyQueue& keys, Until until,
-                         Clock::time_point deadline);
-    void take_signals();
-    void read_input(KeyQueue& keys);
-    void push_keys(std::vector<std::string> decoded, KeyQueue& keys);
-    void follow_size();
-    void refresh(const Screen& screen);
-    void render(const Screen& screen);
-    void send(const std::string& bytes);
-
-    TerminalOptions options_;
-    std::optional<FrameWriter> writer_;
-    std::unique_ptr<SignalWatch> signals_;
-    termios user_modes_{};
-    std::string leave_bytes_;
-    bool finished_ = false;
-
-    InputState input_ = InputState::open;
-    std::optional<int> ending_signal_;
-    KeyTable key_table_;
-    std::string pending_bytes_;
-    Clock::time_point last_byte_{};
-
-    TerminalLook look_;
-    int rows_ = 0;
-    int columns_ = 0;
-    bool too_small_ = false;
-    std::uint64_t bells_rung_ = 0;
-    std::optional<std::uint64_t> rendered_version_;
-    DisplayMode rendered_mode_ = DisplayMode::startup_text;
-    std::vector<TerminalCell> cells_;
-};
+// On the terminal of standard input and output, as $TERM names it.
+std::unique_ptr<Presenter> make_terminal_presenter();
 
 }  // namespace lf

@@ -3,113 +3,12 @@
 // keyboard and text events, the bell through SDL audio, and at the end the text
 // screen left on the terminal.
 
-#include <SDL.h>
-#include <unistd.h>
+#include <memory>
 
-#include <chrono>
-#include <cstdint>
-#include <optional>
-#include <vector>
-
-#include "presenters/window/private/beeper.hpp"
-#include "presenters/window/private/key_translation.hpp"
 #include "input/presenter.hpp"
 
 namespace lf {
 
-// SDL falls back to its "dummy" or "offscreen" video driver where no display exists;
-// a window there shows nobody anything, so it counts as no display unless allowed.
-enum class VirtualDisplay { refuse, allow };
-
-// Whether each drawn frame is read back from the renderer, for tests.
-enum class FrameCapture { off, keep_last };
-
-struct WindowSize {
-    int width = 0;
-    int height = 0;
-};
-
-struct WindowOptions {
-    VirtualDisplay virtual_display = VirtualDisplay::refuse;
-    // The window's first size; by default the largest whole enlargement of the page
-    // that fits the display.
-    std::optional<WindowSize> window_size;
-    FrameCapture capture = FrameCapture::off;
-    // Where the text left at the end goes.
-    int text_fd = STDOUT_FILENO;
-};
-
-// One drawn frame as the renderer produced it, 0xRRGGBB per pixel, row by row.
-struct CapturedFrame {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-class WindowPresenter : public Presenter {
-public:
-    explicit WindowPresenter(WindowOptions options = {});
-    WindowPresenter(const WindowPresenter&) = delete;
-    WindowPresenter& operator=(const WindowPresenter&) = delete;
-    ~WindowPresenter() override;
-
-    std::optional<OpenFailure> open_graphics() override;
-    void present(const Screen& screen) override;
-    InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
-    InputState pause(const Screen& screen, KeyQueue& keys,
-                     std::chrono::milliseconds length) override;
-    void finish(const Screen& screen) override;
-
-    // For tests: the window, the frames drawn so far, the last one when captured, and
-    // the beeps handed to the audio device.
-    SDL_Window* window() const { return window_; }
-    std::uint64_t frames_drawn() const { return frames_drawn_; }
-    const std::optional<CapturedFrame>& last_frame() const { return last_frame_; }
-    std::uint64_t beeps_queued() const { return beeper_.beeps_queued(); }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    enum class Until { key_queued, time_passed };
-
-    std::optional<OpenFailure> open_window();
-    void close_window();
-    InputState run_events(const Screen& screen, KeyQueue& keys, Until until,
-                          Clock::time_point deadline);
-    void handle(const SDL_Event& event, KeyQueue& keys);
-    void refresh(const Screen& screen);
-    void upload_page(const Screen& screen);
-    void draw(const Screen& screen, bool mark_shown);
-    void follow_cursor(const Screen& screen, Clock::time_point now);
-    bool mark_shown(const Screen& screen, Clock::time_point now) const;
-    std::optional<Clock::time_point> next_blink(const Screen& screen, Clock::time_point now) const;
-
-    WindowOptions options_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    bool sdl_started_ = false;
-    bool finished_ = false;
-
-    InputState input_ = InputState::open;
-    KeyTranslation translation_;
-    Beeper beeper_;
-    std::uint64_t bells_heard_ = 0;
-
-    // What the window shows, to redraw only when it would change.
-    std::optional<std::uint64_t> uploaded_version_;
-    DisplayMode uploaded_mode_ = DisplayMode::startup_text;
-    int page_height_ = page_height;
-    bool window_stale_ = true;
-    bool mark_drawn_ = false;
-
-    // The blink restarts, shown, whenever the editing position moves or the screen changes.
-    std::optional<InputCursor> blinking_cursor_;
-    std::uint64_t blink_version_ = 0;
-    Clock::time_point blink_start_{};
-
-    std::uint64_t frames_drawn_ = 0;
-    std::optional<CapturedFrame> last_frame_;
-};
+std::unique_ptr<Presenter> make_window_presenter();
 
 }  // namespace lf

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "screen/code_page_437.hpp"
 #include "input/key.hpp"
+#include "screen/code_page_437.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {
@@ -17,20 +17,20 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> named_key(std::string_view name) {
+std::optional<Key> named_key(std::string_view name) {
     struct Named {
         const char* name;
-        std::string key;
+        Key key;
     };
     static const std::array<Named, 26> names{{
-        {"lt", "<"},
+        {"lt", character_key('<')},
         {"esc", character_key(27)},
         {"cr", character_key(13)},
         {"enter", character_key(13)},
         {"return", character_key(13)},
         {"bs", character_key(8)},
         {"tab", character_key(9)},
-        {"space", " "},
+        {"space", character_key(' ')},
         {"del", extended_key(scan::del)},
         {"insert", extended_key(scan::insert)},
         {"ins", extended_key(scan::insert)},
@@ -62,8 +62,8 @@ std::optional<std::string> named_key(std::string_view name) {
 
 }  // namespace
 
-std::variant<std::deque<std::string>, KeyScriptError> parse_key_script(std::string_view script) {
-    std::deque<std::string> keys;
+Result<std::deque<Key>> parse_key_script(std::string_view script) {
+    std::deque<Key> keys;
     std::size_t at = 0;
     while (at < script.size()) {
         const char c = script[at];
@@ -72,23 +72,22 @@ std::variant<std::deque<std::string>, KeyScriptError> parse_key_script(std::stri
         } else if (c == '<') {
             const std::size_t close = script.find('>', at);
             if (close == std::string_view::npos)
-                return KeyScriptError{"unclosed '<' in the key script (write <lt> for the < key)"};
+                return Error{"unclosed '<' in the key script (write <lt> for the < key)"};
             const std::string_view name = script.substr(at + 1, close - at - 1);
             auto key = named_key(name);
-            if (!key) return KeyScriptError{"unknown key name <" + std::string(name) + ">"};
+            if (!key) return Error{"unknown key name <" + std::string(name) + ">"};
             keys.push_back(*key);
             at = close + 1;
         } else {
             const std::size_t length = utf8_length(static_cast<unsigned char>(c));
             const auto cp = code_point_of(script.substr(at, length));
-            if (!cp) return KeyScriptError{"the key script is not valid UTF-8"};
+            if (!cp) return Error{"the key script is not valid UTF-8"};
             at += length;
             // ASCII stands for itself, control characters too; the rest goes through code page 437.
             const auto byte = *cp < 0x80
                                   ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cp))
                                   : cp437_of_unicode(*cp);
-            if (!byte)
-                return KeyScriptError{"a character of the key script has no code page 437 key"};
+            if (!byte) return Error{"a character of the key script has no code page 437 key"};
             keys.push_back(character_key(*byte));
         }
     }

@@ -4,16 +4,13 @@
 // the script out.
 
 #include <deque>
-#include <string>
 #include <string_view>
-#include <variant>
+
+#include "common/result.hpp"
+#include "input/key.hpp"
 
 namespace lf {
 
-struct KeyScriptError {
-    std::string message;
-};
-
-std::variant<std::deque<std::string>, KeyScriptError> parse_key_script(std::string_view script);
+Result<std::deque<Key>> parse_key_script(std::string_view script);
 
 }  // namespace lf

@@ -1,7 +1,6 @@
 #include "tools/replay/replay.hpp"
 
 #include "presenters/offscreen/offscreen_presenter.hpp"
-#include "presenters/png_export.hpp"
 #include "screen/code_page_437.hpp"
 
 namespace lf {
@@ -41,7 +40,7 @@ std::string row_colours(const TextGrid& grid, int row) {
 
 }  // namespace
 
-ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<std::string> keys) {
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys) {
     OffscreenPresenter presenter(std::move(keys));
     ReplayOutcome outcome;
     outcome.result = run_editor(presenter, folder);
@@ -56,36 +55,27 @@ nlohmann::ordered_json replay_report(const ReplayOutcome& outcome) {
     const TextGrid& grid = screen.grid();
     nlohmann::ordered_json report;
     report["ended"] = outcome.ended;
-    report["exit_status"] = outcome.ended ? nlohmann::ordered_json(outcome.result.exit_status)
+    report["exit_status"] = outcome.ended ? nlohmann::ordered_json(exit_status_of(outcome.result))
                                           : nlohmann::ordered_json();
     report["waiting_for"] = outcome.waiting_for
                                 ? nlohmann::ordered_json(name_of(*outcome.waiting_for))
                                 : nlohmann::ordered_json();
-    report["screen"] = screen.mode == DisplayMode::text ? "text" : "graphics";
-    const bool editing = screen.input_cursor.has_value() && screen.mode == DisplayMode::graphics;
-    report["cursor"] = {{"row", editing ? screen.input_cursor->row : grid.row},
-                        {"column", editing ? screen.input_cursor->column : grid.column}};
-    report["colour"] = screen.colour;
-    report["bells"] = screen.bells;
+    report["screen"] = screen.mode() == DisplayMode::text ? "text" : "graphics";
+    const auto& input = screen.input_cursor();
+    const bool editing = input.has_value() && screen.mode() == DisplayMode::graphics;
+    report["cursor"] = {{"row", editing ? input->row : grid.row()},
+                        {"column", editing ? input->column : grid.column()}};
+    report["colour"] = screen.colour();
+    report["bells"] = screen.bells();
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     nlohmann::ordered_json colours = nlohmann::ordered_json::array();
-    for (int row = 1; row <= grid.rows; ++row) {
+    for (int row = 1; row <= grid.rows(); ++row) {
         rows.push_back(row_text(grid, row));
         colours.push_back(row_colours(grid, row));
     }
     report["rows"] = rows;
     report["colours"] = colours;
     return report;
-}
-
-std::vector<std::uint8_t> shown_pixels(const Screen& screen, int& width, int& height) {
-    width = page_width;
-    if (screen.mode == DisplayMode::text) {
-        height = text_screen_rows * cell_height;
-        return render_text_grid(screen.text_screen);
-    }
-    height = page_height;
-    return screen.pixels;
 }
 
 }  // namespace lf

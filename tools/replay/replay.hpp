@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string>
 
 #include "interaction/program_flow.hpp"
 #include "screen/screen.hpp"
@@ -20,10 +19,8 @@ struct ReplayOutcome {
     Screen screen;
 };
 
-ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<std::string> keys);
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys);
 
 nlohmann::ordered_json replay_report(const ReplayOutcome& outcome);
-// The screen now shown as colour indices: the page, or the text screen as 640 x 400.
-std::vector<std::uint8_t> shown_pixels(const Screen& screen, int& width, int& height);
 
 }  // namespace lf

@@ -1,33 +1,32 @@
 #include "presenters/terminal/private/cell_rendering.hpp"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "screen/code_page_437.hpp"
 #include "screen/font.hpp"
+#include "screen/glyph_rows.hpp"
 
 namespace lf {
 
 namespace {
 
-using CellRow = std::array<std::uint8_t, cell_width>;
+using CellRow = std::array<std::uint8_t, glyph_width>;
 
 CellRow pixel_row(const Screen& screen, int row, int column, int y) {
     CellRow colours{};
-    const int x0 = (column - 1) * cell_width;
-    const int py = (row - 1) * cell_height + y;
-    for (int x = 0; x < cell_width; ++x)
-        colours[static_cast<std::size_t>(x)] = screen.pixel(x0 + x, py);
+    const int x0 = (column - 1) * glyph_width;
+    const int py = (row - 1) * glyph_height + y;
+    std::memcpy(colours.data(), &screen.pixels()[static_cast<std::size_t>(py * page_width + x0)],
+                colours.size());
     return colours;
 }
 
 // The row the glyph would paint: its pixels in the cell's colour, the rest black.
-CellRow painted_row(const Cell& cell, int y) {
+CellRow painted_row(const TextCell& cell, int y) {
     CellRow colours{};
-    const std::uint8_t bits = glyph_of(cell.byte)[static_cast<std::size_t>(y)];
-    for (int x = 0; x < cell_width; ++x)
-        colours[static_cast<std::size_t>(x)] =
-            (bits & (0x80u >> x)) != 0 ? cell.colour : colour::black;
+    put_glyph_row(colours.data(), glyph_of(cell.byte)[static_cast<std::size_t>(y)], cell.colour);
     return colours;
 }
 
@@ -39,10 +38,10 @@ int lit_count(const CellRow& colours) {
 
 // A bar crosses the cell in a band of rows; its fullest row stands for the cell.
 CellRow line_row(const Screen& screen, int row, int column) {
-    const Cell& cell = screen.page.at(row, column);
+    const TextCell& cell = screen.page().at(row, column);
     CellRow best{};
     int best_lit = -1;
-    for (int y = 0; y < cell_height; ++y) {
+    for (int y = 0; y < glyph_height; ++y) {
         const CellRow colours = pixel_row(screen, row, column, y);
         if (colours == painted_row(cell, y)) continue;
         const int lit = lit_count(colours);
@@ -57,18 +56,18 @@ CellRow line_row(const Screen& screen, int row, int column) {
 TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
     const std::uint8_t left = colours[0];
     int run = 1;
-    while (run < cell_width && colours[static_cast<std::size_t>(run)] == left) ++run;
-    const std::uint8_t right = run < cell_width ? colours[static_cast<std::size_t>(run)] : left;
+    while (run < glyph_width && colours[static_cast<std::size_t>(run)] == left) ++run;
+    const std::uint8_t right = run < glyph_width ? colours[static_cast<std::size_t>(run)] : left;
     if (look.charset == Charset::unicode) {
-        if (run == cell_width)
+        if (run == glyph_width)
             return left == colour::black
                        ? TerminalCell{}
-                       : TerminalCell{left_block(cell_width), left, colour::black};
+                       : TerminalCell{left_block(glyph_width), left, colour::black};
         return {left_block(run), left, right};
     }
     // Plain characters: the cell takes the colour of most of its columns, as a
     // background where the terminal has it, else as a bright mark on the dim colour.
-    const std::uint8_t most = run * 2 >= cell_width ? left : right;
+    const std::uint8_t most = run * 2 >= glyph_width ? left : right;
     if (look.depth == ColourDepth::sixteen || most < 8) return {U' ', most, most};
     return {U'#', most, static_cast<std::uint8_t>(most - 8)};
 }
@@ -83,16 +82,16 @@ char32_t text_character(std::uint8_t byte, Charset charset) {
 }  // namespace
 
 bool holds_line_pixels(const Screen& screen, int row, int column) {
-    const Cell& cell = screen.page.at(row, column);
-    for (int y = 0; y < cell_height; ++y)
+    const TextCell& cell = screen.page().at(row, column);
+    for (int y = 0; y < glyph_height; ++y)
         if (pixel_row(screen, row, column, y) != painted_row(cell, y)) return true;
     return false;
 }
 
 TerminalCell render_cell(const Screen& screen, int row, int column, TerminalLook look) {
-    if (screen.mode == DisplayMode::graphics && holds_line_pixels(screen, row, column))
+    if (screen.mode() == DisplayMode::graphics && holds_line_pixels(screen, row, column))
         return render_line_cell(line_row(screen, row, column), look);
-    const Cell& cell = screen.grid().at(row, column);
+    const TextCell& cell = screen.grid().at(row, column);
     const char32_t character = text_character(cell.byte, look.charset);
     // A blank, or a character in black, looks the same in any colour: one form of it
     // spares the terminal colour changes that show nothing.

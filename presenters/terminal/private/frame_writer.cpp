@@ -26,7 +26,7 @@ void FrameWriter::invalidate() {
 }
 
 std::string FrameWriter::frame(std::span<const TerminalCell> cells,
-                               std::optional<CursorMark> cursor) {
+                               std::optional<InputCursor> cursor) {
     std::string out;
     if (whole_) clear(out);
     for (std::size_t i = 0; i < cell_count && i < cells.size(); ++i) {
@@ -154,7 +154,7 @@ void FrameWriter::put(std::string& out, const TerminalCell& cell) {
     }
 }
 
-void FrameWriter::show_cursor(std::string& out, std::optional<CursorMark> cursor) {
+void FrameWriter::show_cursor(std::string& out, std::optional<InputCursor> cursor) {
     CursorShown wanted = CursorShown::hidden;
     if (cursor) {
         wanted = cursor->mode == InputMode::insert ? CursorShown::strong : CursorShown::normal;

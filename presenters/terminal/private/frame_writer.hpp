@@ -14,14 +14,6 @@
 
 namespace lf {
 
-// The terminal cursor shown at a cell of the page (from 1), or none.
-struct CursorMark {
-    int row = 1;
-    int column = 1;
-    InputMode mode = InputMode::overwrite;
-    bool operator==(const CursorMark&) const = default;
-};
-
 class FrameWriter {
 public:
     FrameWriter(TerminalCodes codes, TerminalLook look);
@@ -29,9 +21,10 @@ public:
     // Forget what the terminal shows: the next frame clears it and draws every cell.
     void invalidate();
 
-    // The bytes for a frame of page_rows x text_columns cells, row by row; empty when
-    // the terminal already shows it.
-    std::string frame(std::span<const TerminalCell> cells, std::optional<CursorMark> cursor);
+    // The bytes for a frame of page_rows x text_columns cells, row by row, with the
+    // terminal's cursor at the line input's editing position (a cell of the page,
+    // from 1), if any; empty when the terminal already shows it.
+    std::string frame(std::span<const TerminalCell> cells, std::optional<InputCursor> cursor);
 
     // The screen cleared but for one line of text at the top; the next frame is whole.
     std::string notice(std::string_view text);
@@ -55,7 +48,7 @@ private:
     void move_to(std::string& out, int row, int column, std::span<const TerminalCell> cells);
     void set_attributes(std::string& out, const TerminalCell& cell);
     void put(std::string& out, const TerminalCell& cell);
-    void show_cursor(std::string& out, std::optional<CursorMark> cursor);
+    void show_cursor(std::string& out, std::optional<InputCursor> cursor);
 
     TerminalCodes codes_;
     TerminalLook look_;

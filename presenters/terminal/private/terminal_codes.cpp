@@ -57,15 +57,15 @@ std::string with_parameters(const std::string& capability, int first, int second
 
 }  // namespace
 
-CodesOrReason load_terminal_codes(const char* type, int fd) {
+Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
     int error = 0;
     if (setupterm(type, fd, &error) != OK)
-        return {std::nullopt, "its type is unknown to the terminal database"};
+        return Error{"its type is unknown to the terminal database"};
     TerminalCodes codes;
     const std::string cup = string_capability("cup");
     if (cup.empty()) {
         del_curterm(cur_term);
-        return {std::nullopt, "it cannot place its cursor"};
+        return Error{"it cannot place its cursor"};
     }
     codes.enter_screen = string_capability("smcup");
     codes.leave_screen = string_capability("rmcup");
@@ -106,7 +106,7 @@ CodesOrReason load_terminal_codes(const char* type, int fd) {
             codes.named_keys.emplace_back(std::move(bytes), key);
 
     del_curterm(cur_term);
-    return {std::move(codes), {}};
+    return codes;
 }
 
 }  // namespace lf

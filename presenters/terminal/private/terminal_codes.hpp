@@ -4,11 +4,12 @@
 // tested with made-up strings.
 
 #include <array>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/result.hpp"
+#include "input/key.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {
@@ -38,7 +39,7 @@ struct TerminalCodes {
     std::array<std::string, 16> backgrounds;
     // Key sequences the description names, with the terminfo capability names'
     // meaning already resolved to key texts.
-    std::vector<std::pair<std::string, std::string>> named_keys;
+    std::vector<std::pair<std::string, Key>> named_keys;
 
     const std::string& move(int row, int column) const {
         return moves[static_cast<std::size_t>(row * text_columns + column)];
@@ -47,10 +48,6 @@ struct TerminalCodes {
 
 // Looks the terminal type up (nullptr: $TERM) for the terminal on `fd`; the reason
 // when there is no usable description.
-struct CodesOrReason {
-    std::optional<TerminalCodes> codes;
-    std::string reason;
-};
-CodesOrReason load_terminal_codes(const char* type, int fd);
+Result<TerminalCodes> load_terminal_codes(const char* type, int fd);
 
 }  // namespace lf

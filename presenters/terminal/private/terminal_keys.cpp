@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "screen/code_page_437.hpp"
 #include "input/key.hpp"
+#include "screen/code_page_437.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr char escape = '\x1b';
 
-std::string f_key(int number) {
+Key f_key(int number) {
     if (number == 11) return extended_key(scan::f11);
     if (number == 12) return extended_key(scan::f12);
     return extended_key(static_cast<std::uint8_t>(scan::f1 + number - 1));
@@ -24,14 +24,14 @@ std::string f_key(int number) {
 struct Step {
     enum class Kind { key, dropped, wait } kind = Kind::wait;
     std::size_t length = 0;
-    std::string key;
+    Key key = character_key(0);
 };
 
-Step key_step(std::size_t length, std::string key) {
-    return {Step::Kind::key, length, std::move(key)};
+Step key_step(std::size_t length, Key key) {
+    return {Step::Kind::key, length, key};
 }
 Step dropped(std::size_t length) {
-    return {Step::Kind::dropped, length, {}};
+    return {Step::Kind::dropped, length};
 }
 Step wait_for_more() {
     return {};
@@ -83,9 +83,9 @@ Step character_step(std::string_view rest, InputPause pause) {
     if (rest.size() < length)
         return pause == InputPause::may_continue ? wait_for_more() : dropped(rest.size());
     if (!code_point_of(rest.substr(0, length))) return dropped(1);
-    std::string key = key_of_character(rest.substr(0, length));
-    if (key.empty()) return dropped(length);
-    return key_step(length, std::move(key));
+    const std::optional<Key> key = key_of_character(rest.substr(0, length));
+    if (!key) return dropped(length);
+    return key_step(length, *key);
 }
 
 Step ascii_step(unsigned char byte) {
@@ -111,16 +111,16 @@ Step decode_step(const KeyTable& table, std::string_view rest, InputPause pause)
 
 }  // namespace
 
-void add_key_sequence(KeyTable& table, std::string bytes, std::string key) {
-    if (bytes.size() < 2 || bytes.front() != escape || key.empty()) return;
+void add_key_sequence(KeyTable& table, std::string bytes, Key key) {
+    if (bytes.size() < 2 || bytes.front() != escape) return;
     const bool known = std::any_of(table.sequences.begin(), table.sequences.end(),
                                    [&](const KeySequence& s) { return s.bytes == bytes; });
-    if (!known) table.sequences.push_back({std::move(bytes), std::move(key)});
+    if (!known) table.sequences.push_back({std::move(bytes), key});
 }
 
 void add_common_sequences(KeyTable& table) {
-    const auto add = [&](std::string bytes, std::string key) {
-        add_key_sequence(table, std::move(bytes), std::move(key));
+    const auto add = [&](std::string bytes, Key key) {
+        add_key_sequence(table, std::move(bytes), key);
     };
     // Cursor keys in both of xterm's modes, and the editing block.
     for (const char* prefix : {"\x1b[", "\x1bO"}) {
@@ -163,9 +163,9 @@ void add_common_sequences(KeyTable& table) {
     add("\x1b[8^", extended_key(scan::ctrl_end));
 }
 
-const std::vector<std::pair<const char*, std::string>>& terminfo_key_names() {
-    static const std::vector<std::pair<const char*, std::string>> names = [] {
-        std::vector<std::pair<const char*, std::string>> list = {
+const std::vector<std::pair<const char*, Key>>& terminfo_key_names() {
+    static const std::vector<std::pair<const char*, Key>> names = [] {
+        std::vector<std::pair<const char*, Key>> list = {
             {"kcuu1", extended_key(scan::up)},         {"kcud1", extended_key(scan::down)},
             {"kcub1", extended_key(scan::left)},       {"kcuf1", extended_key(scan::right)},
             {"khome", extended_key(scan::home)},       {"kend", extended_key(scan::end)},
@@ -185,29 +185,31 @@ const std::vector<std::pair<const char*, std::string>>& terminfo_key_names() {
     return names;
 }
 
-std::vector<std::string> decode_keys(const KeyTable& table, std::string& pending,
-                                     InputPause pause) {
-    std::vector<std::string> keys;
+std::vector<Key> decode_keys(const KeyTable& table, std::string& pending, InputPause pause) {
+    std::vector<Key> keys;
     std::size_t at = 0;
     while (at < pending.size()) {
         Step step = decode_step(table, std::string_view(pending).substr(at), pause);
         if (step.kind == Step::Kind::wait) break;
         at += step.length;
-        if (step.kind == Step::Kind::key) keys.push_back(std::move(step.key));
+        if (step.kind == Step::Kind::key) keys.push_back(step.key);
     }
     pending.erase(0, at);
     return keys;
 }
 
-std::string key_of_character(std::string_view utf8) {
-    if (utf8.empty()) return {};
+std::optional<Key> key_of_character(std::string_view utf8) {
     const auto code_point = code_point_of(utf8);
-    if (!code_point) return {};
-    if (*code_point < 0x80) return ascii_step(static_cast<unsigned char>(*code_point)).key;
+    if (!code_point) return std::nullopt;
+    if (*code_point < 0x80) {
+        const Step step = ascii_step(static_cast<unsigned char>(*code_point));
+        if (step.kind != Step::Kind::key) return std::nullopt;
+        return step.key;
+    }
     // The pictures of control bytes (a smiley, the section sign) would reach the line
     // input as editing keys; they are dropped, as characters without a byte are.
     const auto byte = cp437_of_unicode(*code_point);
-    if (!byte || *byte < 0x20 || *byte == 0x7F) return {};
+    if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
     return character_key(*byte);
 }
 

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "common/write_all.hpp"
+
 namespace lf {
 
 namespace {
@@ -30,16 +32,6 @@ constinit HandlerState handler_state;
 
 constexpr std::array<int, 6> waking_signals{SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array<int, 6> fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-
-void write_all(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
 
 void on_waking_signal(int signal_number) {
     const int saved_errno = errno;

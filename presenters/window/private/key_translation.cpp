@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include "screen/code_page_437.hpp"
 #include "input/key.hpp"
+#include "screen/code_page_437.hpp"
+#include "screen/utf8.hpp"
 
 namespace lf {
 
@@ -81,45 +82,13 @@ std::optional<char> control_letter_of(const SDL_Keysym& keysym) {
     return static_cast<char>(keysym.sym);
 }
 
-// The code points of UTF-8 text; a malformed byte is skipped.
-std::vector<char32_t> code_points_of(std::string_view utf8) {
-    std::vector<char32_t> out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || i + length > utf8.size()) {
-            ++i;
-            continue;
-        }
-        char32_t code_point = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
-        bool well_formed = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            well_formed = well_formed && (next & 0xC0) == 0x80;
-            code_point = (code_point << 6) | static_cast<char32_t>(next & 0x3F);
-        }
-        if (!well_formed) {
-            ++i;
-            continue;
-        }
-        out.push_back(code_point);
-        i += length;
-    }
-    return out;
-}
-
 bool is_control_byte(std::uint8_t byte) {
     return byte < 32 || byte == 127;
 }
 
 }  // namespace
 
-std::string key_of_keydown(const SDL_Keysym& keysym) {
+std::optional<Key> key_of_keydown(const SDL_Keysym& keysym) {
     switch (keysym.sym) {
         case SDLK_ESCAPE:
             return character_key(key_escape);
@@ -146,11 +115,11 @@ std::string key_of_keydown(const SDL_Keysym& keysym) {
     }
     if (auto letter = control_letter_of(keysym))
         return character_key(static_cast<std::uint8_t>(*letter - 'a' + 1));
-    return {};
+    return std::nullopt;
 }
 
-std::vector<std::string> keys_of_text(std::string_view utf8) {
-    std::vector<std::string> keys;
+std::vector<Key> keys_of_text(std::string_view utf8) {
+    std::vector<Key> keys;
     for (const char32_t code_point : code_points_of(utf8)) {
         if (code_point < 0x20 || code_point == 0x7F) continue;
         // A picture such as the section sign stands for a control byte, which the
@@ -161,13 +130,12 @@ std::vector<std::string> keys_of_text(std::string_view utf8) {
     return keys;
 }
 
-std::vector<std::string> keys_of_event(KeyTranslation& state, const SDL_Event& event) {
+std::vector<Key> keys_of_event(KeyTranslation& state, const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN) {
         const auto letter = control_letter_of(event.key.keysym);
         state.control_letter = letter.value_or(0);
-        std::string key = key_of_keydown(event.key.keysym);
-        if (key.empty()) return {};
-        return {std::move(key)};
+        if (const std::optional<Key> key = key_of_keydown(event.key.keysym)) return {*key};
+        return {};
     }
     if (event.type == SDL_TEXTINPUT) {
         const std::string_view text(event.text.text);

@@ -1,24 +1,26 @@
 #pragma once
-// SDL's keyboard events as the editor's key texts. A printable key comes from SDL
+// SDL's keyboard events as the editor's keys. A printable key comes from SDL
 // twice, as a key event and as a text event; only the text event makes its key, so
 // layouts, dead keys and input methods all work. Keys without a character, and
 // the control keys, come from the key event.
 
 #include <SDL.h>
 
-#include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "input/key.hpp"
+
 namespace lf {
 
-// The key text of a pressed key, or the empty text when its character will arrive
-// as text (or it means nothing to the editor).
-std::string key_of_keydown(const SDL_Keysym& keysym);
+// The key of a pressed key, or none when its character will arrive as text (or it
+// means nothing to the editor).
+std::optional<Key> key_of_keydown(const SDL_Keysym& keysym);
 
 // One key per character of the text that has a code page 437 byte of its own;
 // characters without one, and the pictures of control bytes, are dropped.
-std::vector<std::string> keys_of_text(std::string_view utf8);
+std::vector<Key> keys_of_text(std::string_view utf8);
 
 // What translation remembers between events: the letter of the last Ctrl+letter,
 // whose own text some systems send as well and which must not be typed.
@@ -27,6 +29,6 @@ struct KeyTranslation {
 };
 
 // The keys one SDL event stands for, in order.
-std::vector<std::string> keys_of_event(KeyTranslation& state, const SDL_Event& event);
+std::vector<Key> keys_of_event(KeyTranslation& state, const SDL_Event& event);
 
 }  // namespace lf

@@ -1,12 +1,13 @@
-#include "presenters/window/window_presenter.hpp"
+#include "presenters/window/private/window.hpp"
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
-#include "presenters/png_export.hpp"
 #include "presenters/left_text.hpp"
+#include "presenters/shown_image.hpp"
 #include "presenters/window/private/scaling.hpp"
 
 namespace lf {
@@ -22,8 +23,8 @@ std::string sdl_reason() {
     return error != nullptr && *error != '\0' ? error : "SDL gave no reason";
 }
 
-OpenFailure no_display(const std::string& why) {
-    return OpenFailure{"no display could be opened: " + why};
+Error no_display(const std::string& why) {
+    return Error{"no display could be opened: " + why};
 }
 
 bool is_virtual_driver(const char* name) {
@@ -37,24 +38,6 @@ std::uint32_t argb_of(std::uint8_t index) {
            static_cast<std::uint32_t>(rgb.g << 8) | rgb.b;
 }
 
-int shown_height(const Screen& screen) {
-    return screen.mode == DisplayMode::text ? text_screen_rows * cell_height : page_height;
-}
-
-// The colour indices the window shows, 640 wide and `shown_height` high.
-std::vector<std::uint8_t> shown_indices(const Screen& screen) {
-    switch (screen.mode) {
-        case DisplayMode::graphics:
-            return screen.pixels;
-        case DisplayMode::text:
-            return render_text_grid(screen.text_screen);
-        case DisplayMode::startup_text:
-            break;
-    }
-    return std::vector<std::uint8_t>(static_cast<std::size_t>(page_width * page_height),
-                                     colour::black);
-}
-
 // The page in palette colours, refilled whenever it changes.
 SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -66,19 +49,14 @@ SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
 // The cursor mark in page pixels: an underline to overwrite, a half-cell block to insert.
 SDL_Rect mark_in_page(const InputCursor& cursor) {
     const int column = std::clamp(cursor.column, 1, text_columns);
-    const int mark_height = cursor.mode == InputMode::insert ? cell_height / 2 : 2;
-    return SDL_Rect{(column - 1) * cell_width, cursor.row * cell_height - mark_height, cell_width,
-                    mark_height};
+    const int mark_height = cursor.mode == InputMode::insert ? glyph_height / 2 : 2;
+    return SDL_Rect{(column - 1) * glyph_width, cursor.row * glyph_height - mark_height,
+                    glyph_width, mark_height};
 }
 
 bool has_mark(const Screen& screen) {
-    return screen.input_cursor && screen.input_cursor->row >= 1 &&
-           screen.input_cursor->row <= screen.grid().rows;
-}
-
-bool same_cursor(const std::optional<InputCursor>& a, const std::optional<InputCursor>& b) {
-    if (!a || !b) return a.has_value() == b.has_value();
-    return a->row == b->row && a->column == b->column && a->mode == b->mode;
+    return screen.input_cursor() && screen.input_cursor()->row >= 1 &&
+           screen.input_cursor()->row <= screen.grid().rows();
 }
 
 void keep_earliest(std::optional<std::chrono::steady_clock::time_point>& wake,
@@ -97,6 +75,10 @@ void ignore_unused_events() {
 
 }  // namespace
 
+std::unique_ptr<Presenter> make_window_presenter() {
+    return std::make_unique<WindowPresenter>();
+}
+
 WindowPresenter::WindowPresenter(WindowOptions options) : options_(options) {}
 
 WindowPresenter::~WindowPresenter() {
@@ -105,8 +87,8 @@ WindowPresenter::~WindowPresenter() {
     if (sdl_started_) SDL_Quit();
 }
 
-std::optional<OpenFailure> WindowPresenter::open_graphics() {
-    if (window_ != nullptr) return std::nullopt;
+Result<> WindowPresenter::open_graphics() {
+    if (window_ != nullptr) return {};
     // Without a display server to name, asking SDL would only end on a virtual driver,
     // after the Wayland client library has complained on standard error.
     if (options_.virtual_display == VirtualDisplay::refuse &&
@@ -122,29 +104,29 @@ std::optional<OpenFailure> WindowPresenter::open_graphics() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return no_display(sdl_reason());
     sdl_started_ = true;
 
-    std::optional<OpenFailure> failure;
+    Result<> opened;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (options_.virtual_display == VirtualDisplay::refuse && is_virtual_driver(driver)) {
-        failure = no_display(std::string("only SDL's \"") + driver +
-                             "\" video driver was found, which shows nothing");
+        opened = no_display(std::string("only SDL's \"") + driver +
+                            "\" video driver was found, which shows nothing");
     } else {
-        failure = open_window();
+        opened = open_window();
     }
-    if (failure) {
+    if (!opened) {
         close_window();
         SDL_Quit();
         sdl_started_ = false;
-        return failure;
+        return opened;
     }
     ignore_unused_events();
     SDL_StartTextInput();
     // The window's first appearance is drawn by the first present anyway.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<OpenFailure> WindowPresenter::open_window() {
+Result<> WindowPresenter::open_window() {
     WindowSize size{page_width, page_height};
     if (options_.window_size) {
         size = *options_.window_size;
@@ -162,7 +144,7 @@ std::optional<OpenFailure> WindowPresenter::open_window() {
     if (renderer_ == nullptr) return no_display(sdl_reason());
     texture_ = create_page_texture(renderer_);
     if (texture_ == nullptr) return no_display(sdl_reason());
-    return std::nullopt;
+    return {};
 }
 
 void WindowPresenter::close_window() {
@@ -172,10 +154,6 @@ void WindowPresenter::close_window() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-}
-
-void WindowPresenter::present(const Screen& screen) {
-    refresh(screen);
 }
 
 InputState WindowPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor) {
@@ -199,18 +177,18 @@ void WindowPresenter::finish(const Screen& screen) {
 
 InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Until until,
                                        Clock::time_point deadline) {
-    if (window_ == nullptr) return InputState::closed;
+    if (window_ == nullptr) return input_closed;
     for (;;) {
         SDL_Event event;
-        while (input_ == InputState::open && SDL_PollEvent(&event) == 1) handle(event, keys);
-        if (input_ != InputState::open) return input_;
+        while (input_.is_open() && SDL_PollEvent(&event) == 1) handle(event, keys);
+        if (!input_.is_open()) return input_;
         refresh(screen);
-        if (until == Until::key_queued && !keys.empty()) return InputState::open;
+        if (until == Until::key_queued && !keys.empty()) return input_open;
 
         const auto now = Clock::now();
         std::optional<Clock::time_point> wake;
         if (until == Until::time_passed) {
-            if (now >= deadline) return InputState::open;
+            if (now >= deadline) return input_open;
             wake = deadline;
         }
         keep_earliest(wake, next_blink(screen, now));
@@ -224,7 +202,7 @@ InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Unt
         } else {
             got = SDL_WaitEvent(&event);
             // Waiting without end failed: no key can come any more.
-            if (got == 0) return InputState::closed;
+            if (got == 0) return input_closed;
         }
         if (got == 1) handle(event, keys);
     }
@@ -235,12 +213,12 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
         case SDL_QUIT:
             // Closing the window sends its close event first; a quit on its own is
             // SDL's word for SIGINT or SIGTERM, an interrupt from outside.
-            if (input_ == InputState::open) input_ = InputState::interrupted;
+            if (input_.is_open()) input_ = interrupted_by(SIGINT);
             return;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    input_ = InputState::closed;
+                    input_ = input_closed;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
@@ -267,12 +245,12 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
         default:
             break;
     }
-    for (std::string& key : keys_of_event(translation_, event)) {
-        if (key == character_key(key_interrupt)) {
-            input_ = InputState::interrupted;
+    for (const Key key : keys_of_event(translation_, event)) {
+        if (key.is(key_interrupt)) {
+            input_ = interrupted_by(SIGINT);
             return;
         }
-        keys.push(std::move(key));
+        keys.push(key);
     }
 }
 
@@ -280,34 +258,38 @@ void WindowPresenter::refresh(const Screen& screen) {
     if (window_ == nullptr) return;
     const auto now = Clock::now();
     follow_cursor(screen, now);
-    if (screen.bells > bells_heard_) beeper_.ring(screen.bells - bells_heard_);
-    bells_heard_ = screen.bells;
+    if (screen.bells() > bells_heard_) beeper_.ring(screen.bells() - bells_heard_);
+    bells_heard_ = screen.bells();
     beeper_.settle();
 
-    const bool page_changed =
-        !uploaded_version_ || *uploaded_version_ != screen.version || uploaded_mode_ != screen.mode;
+    const bool page_changed = !uploaded_version_ || *uploaded_version_ != screen.version();
     if (page_changed) upload_page(screen);
     const bool shown = mark_shown(screen, now);
     if (page_changed || window_stale_ || shown != mark_drawn_) draw(screen, shown);
 }
 
+// Only the rows that changed since the last upload go to the texture.
 void WindowPresenter::upload_page(const Screen& screen) {
-    uploaded_version_ = screen.version;
-    uploaded_mode_ = screen.mode;
+    const std::optional<std::uint64_t> shown = uploaded_version_;
+    uploaded_version_ = screen.version();
     page_height_ = shown_height(screen);
     if (texture_ == nullptr) return;
-    const std::vector<std::uint8_t> indices = shown_indices(screen);
-    const SDL_Rect area{0, 0, page_width, page_height_};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < page_height_; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * pitch);
-        for (int x = 0; x < page_width; ++x)
-            row[x] = argb_of(indices[static_cast<std::size_t>(y * page_width + x)]);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(page_width * glyph_height));
+    for (int row = 1; row <= page_height_ / glyph_height; ++row) {
+        if (shown && screen.row_version(row) <= *shown) continue;
+        render_shown_row(screen, row, indices);
+        const SDL_Rect area{0, (row - 1) * glyph_height, page_width, glyph_height};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return;
+        for (int y = 0; y < glyph_height; ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < page_width; ++x)
+                line[x] = argb_of(indices[static_cast<std::size_t>(y * page_width + x)]);
+        }
+        SDL_UnlockTexture(texture_);
     }
-    SDL_UnlockTexture(texture_);
 }
 
 void WindowPresenter::draw(const Screen& screen, bool mark) {
@@ -323,11 +305,11 @@ void WindowPresenter::draw(const Screen& screen, bool mark) {
     const SDL_Rect target{placement.x, placement.y, placement.width, placement.height};
     if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, &source, &target);
     if (mark) {
-        const SDL_Rect cell = mark_in_page(*screen.input_cursor);
+        const SDL_Rect cell = mark_in_page(*screen.input_cursor());
         const SDL_Rect scaled{placement.x + cell.x * placement.scale,
                               placement.y + cell.y * placement.scale, cell.w * placement.scale,
                               cell.h * placement.scale};
-        const Rgb& rgb = vga_palette[screen.colour & 0x0F];
+        const Rgb& rgb = vga_palette[screen.colour() & 0x0F];
         SDL_SetRenderDrawColor(renderer_, rgb.r, rgb.g, rgb.b, SDL_ALPHA_OPAQUE);
         SDL_RenderFillRect(renderer_, &scaled);
     }
@@ -349,10 +331,8 @@ void WindowPresenter::draw(const Screen& screen, bool mark) {
 }
 
 void WindowPresenter::follow_cursor(const Screen& screen, Clock::time_point now) {
-    if (same_cursor(screen.input_cursor, blinking_cursor_) && screen.version == blink_version_)
-        return;
-    blinking_cursor_ = screen.input_cursor;
-    blink_version_ = screen.version;
+    if (screen.version() == blink_version_) return;
+    blink_version_ = screen.version();
     blink_start_ = now;
 }
 

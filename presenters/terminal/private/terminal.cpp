@@ -2,7 +2,7 @@
 // and decoded here, so that one poll() waits on the terminal and on the signal pipe
 // together and a signal can never be missed between a check and a wait.
 
-#include "presenters/terminal/terminal_presenter.hpp"
+#include "presenters/terminal/private/terminal.hpp"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -17,14 +17,15 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/write_all.hpp"
 #include "presenters/left_text.hpp"
 
 namespace lf {
 
 namespace {
 
-OpenFailure not_a_terminal(const std::string& why) {
-    return OpenFailure{"the terminal is not an 80 x 30 terminal: " + why};
+Error not_a_terminal(const std::string& why) {
+    return Error{"the terminal is not an 80 x 30 terminal: " + why};
 }
 
 struct TerminalSize {
@@ -65,14 +66,18 @@ std::string size_notice(TerminalSize size) {
     return notice;
 }
 
-std::optional<CursorMark> cursor_of(const Screen& screen) {
-    if (screen.mode == DisplayMode::startup_text || !screen.input_cursor) return std::nullopt;
-    const InputCursor& cursor = *screen.input_cursor;
-    if (cursor.row < 1 || cursor.row > screen.grid().rows) return std::nullopt;
-    return CursorMark{cursor.row, std::clamp(cursor.column, 1, text_columns), cursor.mode};
+std::optional<InputCursor> cursor_of(const Screen& screen) {
+    if (screen.mode() == DisplayMode::startup_text || !screen.input_cursor()) return std::nullopt;
+    const InputCursor& cursor = *screen.input_cursor();
+    if (cursor.row < 1 || cursor.row > screen.grid().rows()) return std::nullopt;
+    return InputCursor{cursor.row, std::clamp(cursor.column, 1, text_columns), cursor.mode};
 }
 
 }  // namespace
+
+std::unique_ptr<Presenter> make_terminal_presenter() {
+    return std::make_unique<TerminalPresenter>();
+}
 
 TerminalPresenter::TerminalPresenter(TerminalOptions options) : options_(std::move(options)) {}
 
@@ -80,8 +85,8 @@ TerminalPresenter::~TerminalPresenter() {
     leave();
 }
 
-std::optional<OpenFailure> TerminalPresenter::open_graphics() {
-    if (writer_) return std::nullopt;
+Result<> TerminalPresenter::open_graphics() {
+    if (writer_) return {};
     if (::isatty(options_.input_fd) != 1 || ::isatty(options_.output_fd) != 1)
         return not_a_terminal("standard input and output are not both a terminal");
     const auto size = size_of(options_.output_fd);
@@ -92,9 +97,9 @@ std::optional<OpenFailure> TerminalPresenter::open_graphics() {
     if (::tcgetattr(options_.input_fd, &user_modes_) != 0)
         return not_a_terminal("its modes cannot be read");
     const char* type = options_.terminal_type ? options_.terminal_type->c_str() : nullptr;
-    CodesOrReason loaded = load_terminal_codes(type, options_.output_fd);
-    if (!loaded.codes) return not_a_terminal(loaded.reason);
-    TerminalCodes& codes = *loaded.codes;
+    Result<TerminalCodes> loaded = load_terminal_codes(type, options_.output_fd);
+    if (!loaded) return not_a_terminal(loaded.error());
+    TerminalCodes& codes = *loaded;
 
     // Whether the terminal takes UTF-8 is the user's locale's to say; only the
     // character type category is taken, so number formats stay as they were.
@@ -120,7 +125,7 @@ std::optional<OpenFailure> TerminalPresenter::open_graphics() {
     rows_ = 0;
     columns_ = 0;
     follow_size();
-    return std::nullopt;
+    return {};
 }
 
 void TerminalPresenter::enter() {
@@ -148,10 +153,6 @@ void TerminalPresenter::suspend() {
     follow_size();
 }
 
-void TerminalPresenter::present(const Screen& screen) {
-    refresh(screen);
-}
-
 InputState TerminalPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor) {
     return run_input(screen, keys, Until::key_queued, Clock::time_point::max());
 }
@@ -176,11 +177,11 @@ void TerminalPresenter::finish(const Screen& screen) {
 
 InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Until until,
                                         Clock::time_point deadline) {
-    if (!writer_) return InputState::closed;
+    if (!writer_) return input_closed;
     for (;;) {
-        if (input_ != InputState::open) return input_;
+        if (!input_.is_open()) return input_;
         refresh(screen);
-        if (until == Until::key_queued && !keys.empty()) return InputState::open;
+        if (until == Until::key_queued && !keys.empty()) return input_open;
 
         const auto now = Clock::now();
         const auto escape_deadline = last_byte_ + options_.escape_wait;
@@ -190,7 +191,7 @@ InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Un
         }
         std::optional<Clock::time_point> wake;
         if (until == Until::time_passed) {
-            if (now >= deadline) return InputState::open;
+            if (now >= deadline) return input_open;
             wake = deadline;
         }
         if (!pending_bytes_.empty() && (!wake || escape_deadline < *wake)) wake = escape_deadline;
@@ -204,13 +205,13 @@ InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Un
             {{options_.input_fd, POLLIN, 0}, {signals_->wake_fd(), POLLIN, 0}}};
         const int got = ::poll(fds.data(), fds.size(), timeout_ms);
         if (got < 0) {
-            if (errno != EINTR) input_ = InputState::closed;
+            if (errno != EINTR) input_ = input_closed;
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) take_signals();
-        if (input_ != InputState::open) continue;
+        if (!input_.is_open()) continue;
         if ((fds[0].revents & POLLNVAL) != 0)
-            input_ = InputState::closed;
+            input_ = input_closed;
         else if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
             read_input(keys);
     }
@@ -233,10 +234,7 @@ void TerminalPresenter::take_signals() {
                 break;
             }
             default:
-                if (!ending_signal_) {
-                    ending_signal_ = signal_number;
-                    input_ = InputState::interrupted;
-                }
+                if (input_.kind != InputKind::interrupted) input_ = interrupted_by(signal_number);
                 break;
         }
     }
@@ -248,7 +246,7 @@ void TerminalPresenter::read_input(KeyQueue& keys) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         // The terminal hung up: no key can come any more.
-        input_ = InputState::closed;
+        input_ = input_closed;
         return;
     }
     pending_bytes_.append(bytes.data(), static_cast<std::size_t>(n));
@@ -256,13 +254,13 @@ void TerminalPresenter::read_input(KeyQueue& keys) {
     push_keys(decode_keys(key_table_, pending_bytes_, InputPause::may_continue), keys);
 }
 
-void TerminalPresenter::push_keys(std::vector<std::string> decoded, KeyQueue& keys) {
-    for (std::string& key : decoded) {
-        if (key == character_key(key_interrupt)) {
-            input_ = InputState::interrupted;
+void TerminalPresenter::push_keys(const std::vector<Key>& decoded, KeyQueue& keys) {
+    for (const Key key : decoded) {
+        if (key.is(key_interrupt)) {
+            input_ = interrupted_by(SIGINT);
             return;
         }
-        keys.push(std::move(key));
+        keys.push(key);
     }
 }
 
@@ -282,23 +280,29 @@ void TerminalPresenter::follow_size() {
 void TerminalPresenter::refresh(const Screen& screen) {
     if (!writer_) return;
     std::string out;
-    if (screen.bells < bells_rung_) bells_rung_ = screen.bells;
-    out += writer_->bells(screen.bells - bells_rung_);
-    bells_rung_ = screen.bells;
+    if (screen.bells() < bells_rung_) bells_rung_ = screen.bells();
+    out += writer_->bells(screen.bells() - bells_rung_);
+    bells_rung_ = screen.bells();
     if (!too_small_) {
-        if (rendered_version_ != screen.version || rendered_mode_ != screen.mode) render(screen);
+        if (rendered_version_ != screen.version()) render(screen);
         out += writer_->frame(cells_, cursor_of(screen));
     }
     send(out);
 }
 
+// Only the rows that changed since the last rendering are rendered again.
 void TerminalPresenter::render(const Screen& screen) {
-    rendered_version_ = screen.version;
-    rendered_mode_ = screen.mode;
-    cells_.assign(static_cast<std::size_t>(page_rows * text_columns), TerminalCell{});
-    const int rows = screen.mode == DisplayMode::startup_text ? 0 : screen.grid().rows;
-    for (int row = 1; row <= rows; ++row) {
+    const std::optional<std::uint64_t> rendered = rendered_version_;
+    rendered_version_ = screen.version();
+    cells_.resize(static_cast<std::size_t>(page_rows * text_columns));
+    const int rows = screen.mode() == DisplayMode::startup_text ? 0 : screen.grid().rows();
+    for (int row = 1; row <= page_rows; ++row) {
+        if (rendered && screen.row_version(row) <= *rendered) continue;
         const std::span<TerminalCell> line(cells_.data() + (row - 1) * text_columns, text_columns);
+        if (row > rows) {
+            std::fill(line.begin(), line.end(), TerminalCell{});
+            continue;
+        }
         for (int column = 1; column <= text_columns; ++column)
             line[static_cast<std::size_t>(column - 1)] = render_cell(screen, row, column, look_);
         colour_blank_gaps(line);
@@ -306,19 +310,8 @@ void TerminalPresenter::render(const Screen& screen) {
 }
 
 void TerminalPresenter::send(const std::string& bytes) {
-    std::string_view rest(bytes);
-    while (!rest.empty()) {
-        const ssize_t n = ::write(options_.output_fd, rest.data(), rest.size());
-        if (n > 0) {
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd out{options_.output_fd, POLLOUT, 0};
-            ::poll(&out, 1, -1);
-        } else if (n == 0 || errno != EINTR) {
-            // A terminal that takes no more output has hung up; input ends it.
-            return;
-        }
-    }
+    // A terminal that takes no more output has hung up; input ends it.
+    write_all(options_.output_fd, bytes);
 }
 
 }  // namespace lf

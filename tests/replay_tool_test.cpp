@@ -93,8 +93,12 @@ TEST_F(ReplayToolTest, KeysFromAFileOrStandardInputWithLineBreaksIgnored) {
 
 TEST_F(ReplayToolTest, BadArgumentsExitTwoBeforeAnythingRuns) {
     const auto before = test::read_bytes(folder.roster());
+    // A key file is refused whole before the editor runs, even where its fault comes late.
+    const auto late_fault = folder.path() / "late_fault.txt";
+    std::ofstream(late_fault) << std::string(200000, 'x') << "<Nope>";
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"},
+        {"--keys-file", late_fault.string()},
         {"<Nope>"},
         {"<Esc"},
         {"\u4e2d"},
@@ -111,6 +115,20 @@ TEST_F(ReplayToolTest, BadArgumentsExitTwoBeforeAnythingRuns) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));
     EXPECT_EQ(test::read_bytes(folder.roster()), before);
+}
+
+TEST(KeyScript, PiecesOfAnySizeGiveTheKeysOfTheWholeScript) {
+    const std::string script = "n<Esc>\u00e9<C-Left>ab\r\n<lt>\u2591<F10>z";
+    const auto whole = parse_key_script(script);
+    ASSERT_TRUE(whole.ok());
+    for (std::size_t size = 1; size <= script.size(); ++size) {
+        KeyScriptParser parser;
+        std::vector<Key> keys;
+        for (std::size_t at = 0; at < script.size(); at += size)
+            ASSERT_TRUE(parser.feed(std::string_view(script).substr(at, size), keys).ok()) << size;
+        EXPECT_TRUE(parser.finish().ok()) << size;
+        EXPECT_EQ(std::deque<Key>(keys.begin(), keys.end()), *whole) << size;
+    }
 }
 
 // The key text of an extended key.

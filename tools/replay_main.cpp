@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+#include <optional>
 
 #include "presenters/png_export.hpp"
 #include "presenters/shown_image.hpp"
+#include "tools/replay/key_file.hpp"
 #include "tools/replay/key_script.hpp"
 #include "tools/replay/replay.hpp"
 
@@ -19,11 +19,6 @@ namespace {
 int usage_error(const std::string& message) {
     std::cerr << "leatherfist-replay: " << message << "\n";
     return 2;
-}
-
-bool read_all(std::istream& in, std::string& text) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
@@ -65,21 +60,18 @@ int main(int argc, char** argv) {
     std::error_code folder_error;
     if (!std::filesystem::is_directory(folder, folder_error))
         return usage_error("no such folder: " + folder);
-    std::string script = keys;
+    // A key file is checked whole first, then streamed: its length costs no memory.
+    std::optional<lf::ReplayOutcome> replayed;
     if (!keys_file.empty()) {
-        bool read = false;
-        if (keys_file == "-") {
-            read = read_all(std::cin, script);
-        } else {
-            std::ifstream in(keys_file, std::ios::binary);
-            read = in && read_all(in, script);
-        }
-        if (!read) return usage_error("cannot read the key file " + keys_file);
+        auto file = lf::KeyFile::open(keys_file);
+        if (!file) return usage_error(file.error());
+        replayed = lf::run_replay(folder, [&file] { return file->next(); });
+    } else {
+        auto parsed = lf::parse_key_script(keys);
+        if (!parsed) return usage_error(parsed.error());
+        replayed = lf::run_replay(folder, std::move(*parsed));
     }
-    auto parsed = lf::parse_key_script(script);
-    if (!parsed) return usage_error(parsed.error());
-
-    const lf::ReplayOutcome outcome = lf::run_replay(folder, std::move(*parsed));
+    const lf::ReplayOutcome& outcome = *replayed;
     for (const std::string& line : outcome.result.error_lines) std::cerr << line << "\n";
 
     int status = 0;

@@ -28,8 +28,8 @@ public:
 
     // Where the editor waited when the script had run out; empty if it never did.
     std::optional<WaitingFor> starved_at() const { return starved_at_; }
-    // The screen as the editor left it.
-    const std::optional<Screen>& final_screen() const { return final_screen_; }
+    // The screen as the editor left it, handed over once.
+    std::optional<Screen> take_final_screen() { return std::move(final_screen_); }
 
 private:
     KeySource script_;

@@ -3,12 +3,14 @@
 #include <array>
 #include <optional>
 
-#include "input/key.hpp"
 #include "screen/code_page_437.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {
 namespace {
+
+// Longer than any key name: the rest of a longer one need not be kept.
+constexpr std::size_t longest_name = 16;
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -22,7 +24,7 @@ std::optional<Key> named_key(std::string_view name) {
         const char* name;
         Key key;
     };
-    static const std::array<Named, 26> names{{
+    static constexpr std::array<Named, 26> names{{
         {"lt", character_key('<')},
         {"esc", character_key(27)},
         {"cr", character_key(13)},
@@ -62,36 +64,82 @@ std::optional<Key> named_key(std::string_view name) {
 
 }  // namespace
 
-Result<std::deque<Key>> parse_key_script(std::string_view script) {
-    std::deque<Key> keys;
-    std::size_t at = 0;
-    while (at < script.size()) {
-        const char c = script[at];
-        if (c == '\n' || c == '\r') {
-            ++at;
-        } else if (c == '<') {
-            const std::size_t close = script.find('>', at);
-            if (close == std::string_view::npos)
-                return Error{"unclosed '<' in the key script (write <lt> for the < key)"};
-            const std::string_view name = script.substr(at + 1, close - at - 1);
-            auto key = named_key(name);
-            if (!key) return Error{"unknown key name <" + std::string(name) + ">"};
-            keys.push_back(*key);
-            at = close + 1;
-        } else {
-            const std::size_t length = utf8_length(static_cast<unsigned char>(c));
-            const auto cp = code_point_of(script.substr(at, length));
-            if (!cp) return Error{"the key script is not valid UTF-8"};
-            at += length;
-            // ASCII stands for itself, control characters too; the rest goes through code page 437.
-            const auto byte = *cp < 0x80
-                                  ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*cp))
-                                  : cp437_of_unicode(*cp);
-            if (!byte) return Error{"a character of the key script has no code page 437 key"};
-            keys.push_back(character_key(*byte));
+Result<> KeyScriptParser::end_name(std::vector<Key>& keys) {
+    state_ = State::between;
+    const std::optional<Key> key = name_too_long_ ? std::nullopt : named_key(pending_);
+    if (!key) return Error{"unknown key name <" + pending_ + (name_too_long_ ? "...>" : ">")};
+    keys.push_back(*key);
+    return {};
+}
+
+Result<> KeyScriptParser::end_character(std::vector<Key>& keys) {
+    state_ = State::between;
+    const auto code_point = code_point_of(pending_);
+    if (!code_point) return Error{"the key script is not valid UTF-8"};
+    // ASCII stands for itself, control characters too; the rest goes through code page 437.
+    const auto byte = *code_point < 0x80
+                          ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*code_point))
+                          : cp437_of_unicode(*code_point);
+    if (!byte) return Error{"a character of the key script has no code page 437 key"};
+    keys.push_back(character_key(*byte));
+    return {};
+}
+
+Result<> KeyScriptParser::feed(std::string_view bytes, std::vector<Key>& keys) {
+    for (const char c : bytes) {
+        switch (state_) {
+            case State::name:
+                if (c == '>') {
+                    if (Result<> ended = end_name(keys); !ended) return ended;
+                } else if (pending_.size() < longest_name) {
+                    pending_ += c;
+                } else {
+                    name_too_long_ = true;
+                }
+                continue;
+            case State::character:
+                pending_ += c;
+                if (pending_.size() == character_length_)
+                    if (Result<> ended = end_character(keys); !ended) return ended;
+                continue;
+            case State::between:
+                break;
         }
+        if (c == '\n' || c == '\r') continue;
+        pending_.clear();
+        if (c == '<') {
+            state_ = State::name;
+            name_too_long_ = false;
+            continue;
+        }
+        character_length_ = utf8_length(static_cast<unsigned char>(c));
+        if (character_length_ == 0) return Error{"the key script is not valid UTF-8"};
+        state_ = State::character;
+        pending_ += c;
+        if (character_length_ == 1)
+            if (Result<> ended = end_character(keys); !ended) return ended;
     }
-    return keys;
+    return {};
+}
+
+Result<> KeyScriptParser::finish() const {
+    switch (state_) {
+        case State::name:
+            return Error{"unclosed '<' in the key script (write <lt> for the < key)"};
+        case State::character:
+            return Error{"the key script is not valid UTF-8"};
+        case State::between:
+            break;
+    }
+    return {};
+}
+
+Result<std::deque<Key>> parse_key_script(std::string_view script) {
+    KeyScriptParser parser;
+    std::vector<Key> keys;
+    if (Result<> fed = parser.feed(script, keys); !fed) return Error{fed.error()};
+    if (Result<> finished = parser.finish(); !finished) return Error{finished.error()};
+    return std::deque<Key>(keys.begin(), keys.end());
 }
 
 }  // namespace lf

@@ -40,14 +40,28 @@ std::string row_colours(const TextGrid& grid, int row) {
 
 }  // namespace
 
-ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys) {
-    OffscreenPresenter presenter(std::move(keys));
+namespace {
+
+ReplayOutcome run_on(OffscreenPresenter& presenter, const std::filesystem::path& folder) {
     ReplayOutcome outcome;
     outcome.result = run_editor(presenter, folder);
     outcome.ended = outcome.result.ending != Ending::closed;
     if (!outcome.ended) outcome.waiting_for = presenter.starved_at();
-    if (presenter.final_screen()) outcome.screen = *presenter.final_screen();
+    if (std::optional<Screen> screen = presenter.take_final_screen())
+        outcome.screen = std::move(*screen);
     return outcome;
+}
+
+}  // namespace
+
+ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys) {
+    OffscreenPresenter presenter(std::move(keys));
+    return run_on(presenter, folder);
+}
+
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys) {
+    OffscreenPresenter presenter(std::move(keys));
+    return run_on(presenter, folder);
 }
 
 nlohmann::ordered_json replay_report(const ReplayOutcome& outcome) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "interaction/program_flow.hpp"
+#include "presenters/offscreen/offscreen_presenter.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {
@@ -19,6 +20,7 @@ struct ReplayOutcome {
     Screen screen;
 };
 
+ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys);
 ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys);
 
 nlohmann::ordered_json replay_report(const ReplayOutcome& outcome);

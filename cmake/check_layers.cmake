@@ -1,0 +1,26 @@
+# The rooms of the core and what each may include: a stray include fails the build.
+# The screen is a leaf that knows no boxers; no room of the core sees a display
+# library or a presenter.
+set(allowed_common "common")
+set(allowed_roster "common|roster")
+set(allowed_screen "common|screen")
+set(allowed_input "common|screen|input")
+set(allowed_sheet "common|roster|screen|sheet")
+set(allowed_interaction "common|roster|screen|input|sheet|interaction")
+
+foreach(room common roster screen input sheet interaction)
+  file(GLOB_RECURSE files ${ROOT}/${room}/*.hpp ${ROOT}/${room}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|ncurses|curses|term\\.h|vterm|presenters/)")
+    if(lines)
+      message(FATAL_ERROR "${f} includes a display library or a presenter: ${lines}")
+    endif()
+    file(STRINGS ${f} project_includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line ${project_includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" included "${line}")
+      if(NOT included MATCHES "^(${allowed_${room}})$")
+        message(FATAL_ERROR "${f}: ${room}/ may not include ${included}/ (${line})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()

@@ -5,6 +5,7 @@
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
             libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev unifont libvterm-dev \
             libncurses-dev fiu-utils libfiu-dev
+BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build build-sanitize run test test-default test-sanitize bench format clean
@@ -42,8 +43,17 @@ test-default: build
 test-sanitize: build-sanitize
 	ctest --preset sanitize -j $(JOBS)
 
+# Runs every benchmark program that bench/CMakeLists.txt defines. The window bench needs
+# a private X server, XTest through xdotool and Mesa's GL; they are installed when missing.
 bench: build
-	./build/default/bench/lf_bench
+	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=; elif command -v sudo >/dev/null; then SUDO=sudo; \
+	  else echo "Please install these Debian packages as root: $$missing" >&2; exit 1; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	cmake --build --preset default --target run_benchmarks
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -13,7 +13,8 @@
 namespace lf {
 namespace {
 
-constexpr std::size_t piece_size = 64 * 1024;
+// Small, so that the buffers of a long script weigh no more than those of a short one.
+constexpr std::size_t piece_size = 4096;
 
 // The bytes read, none at the end, or -1 after a read error.
 ssize_t read_piece(int fd, std::array<char, piece_size>& piece) {

@@ -42,14 +42,14 @@ std::string row_colours(const TextGrid& grid, int row) {
 
 namespace {
 
+// The outcome is made only once the run is over, so that the screen it holds is the
+// presenter's own and no third one is ever built.
 ReplayOutcome run_on(OffscreenPresenter& presenter, const std::filesystem::path& folder) {
-    ReplayOutcome outcome;
-    outcome.result = run_editor(presenter, folder);
-    outcome.ended = outcome.result.ending != Ending::closed;
-    if (!outcome.ended) outcome.waiting_for = presenter.starved_at();
-    if (std::optional<Screen> screen = presenter.take_final_screen())
-        outcome.screen = std::move(*screen);
-    return outcome;
+    RunResult result = run_editor(presenter, folder);
+    const bool ended = result.ending != Ending::closed;
+    std::optional<Screen> screen = presenter.take_final_screen();
+    return {std::move(result), ended, ended ? std::nullopt : presenter.starved_at(),
+            screen ? std::move(*screen) : Screen{}};
 }
 
 }  // namespace

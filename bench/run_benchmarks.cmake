@@ -1,0 +1,16 @@
+# Runs each benchmark program named in LF_BENCH_LIST, one line each. A failing one
+# does not stop the others; the run fails at the end when any did.
+file(STRINGS ${LF_BENCH_LIST} programs)
+set(failed)
+foreach(program ${programs})
+  get_filename_component(name ${program} NAME)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "=== ${name} ===")
+  execute_process(COMMAND ${program} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    list(APPEND failed "${name} (${result})")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "Benchmarks that failed: ${failed}")
+endif()

@@ -22,14 +22,15 @@ enum class Ending {
 // How a run ended, with what the caller still has to tell the user.
 struct RunResult {
     Ending ending = Ending::not_saved;
-    // The signal of an interrupt (SIGINT for Ctrl+C).
+    // The signal of an interrupt (SIGINT for Ctrl+C), or of one that came during a save.
     int signal = 0;
     // For standard error once the display is gone: the error trap's message and its cause.
     std::vector<std::string> error_lines;
 };
 
 // The process exit status of a run: 0 after a farewell or when input ended, 1 after
-// the error trap, 128 + the signal after an interrupt, as the shells report it.
+// the error trap, 128 + the signal after an interrupt or a signal during the save,
+// as the shells report it.
 int exit_status_of(const RunResult& result);
 
 struct Editor {

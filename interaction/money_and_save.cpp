@@ -2,37 +2,58 @@
 
 #include <signal.h>
 
+#include <cerrno>
+
+#include "roster/record_save.hpp"
 #include "screen/page.hpp"
 
 namespace lf {
 namespace {
 
-// Holds back the signals that end a run while the save is under way, so that a
-// save is never left half done; they are delivered once it is complete.
+// Holds back the signals that end a run while the save is under way, so that a save
+// is never left half done; the one that came is taken, to end the run once it is
+// complete. SIGXFSZ is held too: past a file size limit the write then fails and is
+// undone, where the signal would have killed the editor half way.
 class DeferredSignals {
 public:
     DeferredSignals() {
-        sigset_t deferred;
-        sigemptyset(&deferred);
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-            sigaddset(&deferred, signal_number);
-        pthread_sigmask(SIG_BLOCK, &deferred, &previous_);
+        sigemptyset(&deferred_);
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ})
+            sigaddset(&deferred_, signal_number);
+        pthread_sigmask(SIG_BLOCK, &deferred_, &previous_);
     }
-    ~DeferredSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    ~DeferredSignals() {
+        take_pending();
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
     DeferredSignals(const DeferredSignals&) = delete;
     DeferredSignals& operator=(const DeferredSignals&) = delete;
 
+    // The first signal held back that ends a run, or 0; none of them stays pending.
+    int take_pending() {
+        const timespec now{0, 0};
+        for (;;) {
+            const int signal_number = sigtimedwait(&deferred_, nullptr, &now);
+            if (signal_number < 0) {
+                if (errno == EINTR) continue;
+                return taken_;
+            }
+            if (signal_number != SIGXFSZ && taken_ == 0) taken_ = signal_number;
+        }
+    }
+
 private:
+    sigset_t deferred_{};
     sigset_t previous_{};
+    int taken_ = 0;
 };
 
 }  // namespace
 
-void write_back(Editor& editor) {
-    const DeferredSignals deferred;
-    for (int cell_index : editable_cells)
-        write_cell(editor.roster, editor.record, editor.record_number, cell_index);
-    flush_and_close_roster(editor.roster);
+int write_back(Editor& editor) {
+    DeferredSignals deferred;
+    save_record(editor.roster, editor.record, editor.record_number);
+    return deferred.take_pending();
 }
 
 RunResult ask_money_and_save(Editor& editor) {
@@ -67,8 +88,11 @@ RunResult ask_money_and_save(Editor& editor) {
     const KeyWait save = wait_key(console, WaitingFor::save);
     if (!save.state.is_open()) return ending_of(save.state);
     if (upper_case(save.key).is('N')) return say_farewell(editor, Farewell::not_saved);
-    write_back(editor);
-    return say_farewell(editor, Farewell::saved);
+    const int signal_number = write_back(editor);
+    RunResult result = say_farewell(editor, Farewell::saved);
+    // A signal that came during the save ends the run now that the save is done.
+    result.signal = signal_number;
+    return result;
 }
 
 }  // namespace lf

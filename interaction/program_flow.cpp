@@ -104,6 +104,9 @@ int exit_status_of(const RunResult& result) {
             return 1;
         case Ending::interrupted:
             return 128 + (result.signal != 0 ? result.signal : SIGINT);
+        case Ending::saved:
+            // A signal held back during the save ends the run as it would have.
+            return result.signal != 0 ? 128 + result.signal : 0;
         default:
             return 0;
     }

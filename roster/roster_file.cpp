@@ -17,21 +17,6 @@ std::string describe(const RosterFile& roster, const char* what, int error) {
     return std::string(what) + " " + roster_path(roster).string() + ": " + std::strerror(error);
 }
 
-FailureCode write_failure_code(int error) {
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT:
-            return FailureCode::disk_full;
-        case EBADF:
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return FailureCode::access_denied;
-        default:
-            return FailureCode::device_error;
-    }
-}
-
 // Reads ahead from the read position; false when the file holds no more bytes.
 bool refill(RosterFile& roster) {
     for (;;) {
@@ -75,6 +60,8 @@ void open_roster(RosterFile& roster) {
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     roster.fd = fd;
+    roster.device = static_cast<std::uint64_t>(info.st_dev);
+    roster.inode = static_cast<std::uint64_t>(info.st_ino);
     roster.read_position = 0;
     roster.buffer_start = 0;
     roster.buffer_length = 0;
@@ -89,6 +76,7 @@ bool roster_at_end(const RosterFile& roster) {
 
 void read_next_record(RosterFile& roster, WorkingRecord& record) {
     record.last_name_cell = 0;
+    roster.shown_length = 0;
     bool file_ended = false;
     for (int j = 0; j < record_size; ++j) {
         std::uint8_t byte = 0;
@@ -99,44 +87,15 @@ void read_next_record(RosterFile& roster, WorkingRecord& record) {
                 byte = roster.buffer[static_cast<std::size_t>(roster.read_position -
                                                               roster.buffer_start)];
                 ++roster.read_position;
+                ++roster.shown_length;
             } else {
                 file_ended = true;
             }
         }
         record[j] = byte;
+        roster.shown[static_cast<std::size_t>(j)] = byte;
         if (record.last_name_cell == 0 && j > cell::name_start && byte == 0)
             record.last_name_cell = j - 1;
-    }
-}
-
-void write_cell(RosterFile& roster, const WorkingRecord& record, int record_number,
-                int cell_index) {
-    const auto offset = static_cast<off_t>(record_number - 1) * record_size + cell_index;
-    const std::uint8_t byte = record[cell_index];
-    for (;;) {
-        const ssize_t put = ::pwrite(roster.fd, &byte, 1, offset);
-        if (put == 1) return;
-        if (put < 0 && errno == EINTR) continue;
-        const int error = put < 0 ? errno : EIO;
-        // Writing to a roster opened for reading only says "Bad file descriptor".
-        if (roster.access == RosterAccess::read_only && error == EBADF)
-            throw Failure(
-                FailureCode::access_denied,
-                "cannot write " + roster_path(roster).string() + ": the file may only be read");
-        throw Failure(write_failure_code(error), describe(roster, "cannot write", error));
-    }
-}
-
-void flush_and_close_roster(RosterFile& roster) {
-    if (::fsync(roster.fd) != 0) {
-        const int error = errno;
-        throw Failure(write_failure_code(error), describe(roster, "cannot flush", error));
-    }
-    const int fd = roster.fd;
-    roster.fd = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        throw Failure(write_failure_code(error), describe(roster, "cannot close", error));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The roster file BCDATA1.DAT: records read strictly in order through a buffer,
-// single cells written back in place.
+// The roster file BCDATA1.DAT: records read strictly in order through a buffer; the
+// save (roster/record_save.hpp) writes the editable cells of one back in place.
 
 #include <array>
 #include <cstdint>
@@ -23,6 +23,13 @@ struct RosterFile {
     std::array<std::uint8_t, 64 * 1024> buffer{};
     std::uint64_t buffer_start = 0;
     std::size_t buffer_length = 0;
+    // The file that was opened, so that a save can tell whether the name still means it.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // The record last read as the file held it: `shown_length` of its bytes came from
+    // the file, the rest read as 0. A save writes only while the file still holds this.
+    std::array<std::uint8_t, record_size> shown{};
+    std::size_t shown_length = 0;
 
     RosterFile() = default;
     RosterFile(const RosterFile&) = delete;
@@ -37,10 +44,7 @@ std::filesystem::path roster_path(const RosterFile& roster);
 void open_roster(RosterFile& roster);
 bool roster_at_end(const RosterFile& roster);
 void read_next_record(RosterFile& roster, WorkingRecord& record);
-void write_cell(RosterFile& roster, const WorkingRecord& record, int record_number, int cell_index);
-// Flushes what was written to stable storage and closes the file, checking both.
-void flush_and_close_roster(RosterFile& roster);
-// Closes without further checks (the end of a run that wrote nothing).
+// Closes without further checks (the end of a run, or after a save that checked its own).
 void close_roster(RosterFile& roster);
 
 }  // namespace lf

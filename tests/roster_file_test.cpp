@@ -79,48 +79,18 @@ TEST_F(RosterFileTest, LastNameCellIsBeforeTheFirstZeroAboveCellTwo) {
     }
 }
 
-TEST_F(RosterFileTest, WriteCellReplacesOneByteAtItsRecordOffset) {
-    const auto bytes = test::join({make_record({}, 1), make_record({}, 2), make_record({}, 3)});
-    open_with(bytes);
-    read_next_record(roster, record);
-    read_next_record(roster, record);
-    record[cell::rank] = 42;
-    record[cell::disqualified] = 7;
-    write_cell(roster, record, 2, cell::rank);
-    write_cell(roster, record, 2, cell::disqualified);
-    auto expected = bytes;
-    expected[239] = 42;
-    expected[366] = 7;
-    EXPECT_EQ(read_bytes(folder.roster()), expected);
-}
-
-TEST_F(RosterFileTest, WritingPastTheEndOfAnIncompleteRecordExtendsTheFile) {
+TEST_F(RosterFileTest, KeepsTheRecordLastReadAsTheFileHeldIt) {
     const auto whole = make_record({}, 1);
-    std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + 100);
+    auto bytes = test::join({whole});
+    bytes.insert(bytes.end(), whole.begin(), whole.begin() + 100);
     open_with(bytes);
     read_next_record(roster, record);
-    record[cell::disqualified] = 9;
-    write_cell(roster, record, 1, cell::disqualified);
-    const auto after = read_bytes(folder.roster());
-    ASSERT_EQ(after.size(), 159u);
-    EXPECT_EQ(after[158], 9);
-    for (std::size_t i = 100; i < 158; ++i) EXPECT_EQ(after[i], 0);
-}
-
-TEST_F(RosterFileTest, WriteOnAReadOnlyRosterFails) {
-    open_with(make_record({}));
-    // Root ignores file modes, so reopen the descriptor for reading only by hand.
-    ::close(roster.fd);
-    roster.fd = ::open(folder.roster().c_str(), O_RDONLY);
-    roster.access = RosterAccess::read_only;
+    EXPECT_EQ(roster.shown_length, 208u);
+    EXPECT_TRUE(std::equal(roster.shown.begin(), roster.shown.end(), whole.begin()));
     read_next_record(roster, record);
-    try {
-        write_cell(roster, record, 1, cell::rank);
-        FAIL() << "the write should fail";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), FailureCode::access_denied);
-        EXPECT_NE(std::string(failure.what()).find("BCDATA1.DAT"), std::string::npos);
-    }
+    EXPECT_EQ(roster.shown_length, 100u);
+    EXPECT_EQ(roster.shown[99], whole[99]);
+    EXPECT_EQ(roster.shown[100], 0);
 }
 
 TEST_F(RosterFileTest, OpenFailsForAFolderThatIsNotThere) {

@@ -146,21 +146,26 @@ void reserve(const RosterFile& roster, std::uint64_t from, std::uint64_t to) {
     }
 }
 
-// Writes all of `bytes` at `offset`; the errno of a failure, 0 when all went out.
-int write_at(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put =
-            ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+struct Written {
+    std::size_t bytes = 0;
+    int error = 0;  // the errno that stopped the write, 0 when all went out
+};
+
+Written write_at(int fd, const std::uint8_t* bytes, std::size_t size, off_t offset) {
+    Written written;
+    while (written.bytes < size) {
+        const ssize_t put = ::pwrite(fd, bytes + written.bytes, size - written.bytes,
+                                     offset + static_cast<off_t>(written.bytes));
         if (put > 0) {
-            done += static_cast<std::size_t>(put);
+            written.bytes += static_cast<std::size_t>(put);
         } else if (put < 0 && errno == EINTR) {
             continue;
         } else {
-            return put < 0 ? errno : EIO;
+            written.error = put < 0 ? errno : EIO;
+            break;
         }
     }
-    return 0;
+    return written;
 }
 
 // Puts back what a failed write may have changed: the old bytes of the span, and the
@@ -171,8 +176,9 @@ bool undo(const RosterFile& roster, const OnDisk& before, off_t record_offset,
         before.length > static_cast<std::size_t>(span_first)
             ? std::min(span_size, before.length - static_cast<std::size_t>(span_first))
             : 0;
-    if (existing > 0 && write_at(roster.fd, before.bytes.data() + span_first, existing,
-                                 record_offset + span_first) != 0)
+    if (existing > 0 &&
+        write_at(roster.fd, before.bytes.data() + span_first, existing, record_offset + span_first)
+                .error != 0)
         return false;
     struct stat info {};
     if (::fstat(roster.fd, &info) != 0) return false;
@@ -203,11 +209,14 @@ void save_record(RosterFile& roster, const WorkingRecord& record, int record_num
     const std::uint64_t old_length = file_length(roster);
     const auto end = static_cast<std::uint64_t>(record_offset) + span_last + 1;
     if (end > old_length) reserve(roster, old_length, end);
-    if (const int error =
-            write_at(roster.fd, span.data(), span.size(), record_offset + span_first)) {
-        if (!undo(roster, before, record_offset, old_length))
-            fail(roster, "cannot write", error, "the record may hold part of the new values");
-        fail(roster, "cannot write", error, nothing_written);
+    const Written written =
+        write_at(roster.fd, span.data(), span.size(), record_offset + span_first);
+    if (written.error != 0) {
+        // A write that went out in part is taken back.
+        if (written.bytes > 0 && !undo(roster, before, record_offset, old_length))
+            fail(roster, "cannot write", written.error,
+                 "the record may hold part of the new values");
+        fail(roster, "cannot write", written.error, nothing_written);
     }
 
     if (::fsync(roster.fd) != 0) fail(roster, "cannot flush", errno, not_confirmed);

@@ -11,6 +11,7 @@
 
 #include "terminal_emulator.hpp"
 #include "terminal_pty.hpp"
+#include "terminal_session.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -22,6 +23,7 @@ using test::EmulatedCell;
 using test::EmulatedTerminal;
 using test::PtyRun;
 using test::PtySize;
+using test::TerminalSession;
 
 // The terminal's colour numbers of the page colours the editor uses.
 constexpr int blue = 4;
@@ -37,7 +39,7 @@ constexpr char32_t full_block = U'\u2588';
 constexpr char32_t left_half = U'\u258C';
 constexpr char32_t left_eighth = U'\u258F';
 
-const std::string history_line = "earlier output";
+using test::history_line;
 
 BoxerSpec first_boxer() {
     BoxerSpec boxer;
@@ -52,43 +54,6 @@ BoxerSpec second_boxer() {
     boxer.name = "Bo Ironjaw";
     return boxer;
 }
-
-class TerminalSession {
-public:
-    explicit TerminalSession(const std::vector<std::uint8_t>& roster, PtySize size = {},
-                             std::vector<std::string> arguments = {"--terminal"})
-        : terminal_(size.rows, size.columns) {
-        test::write_bytes(folder_.roster(), roster);
-        // Something the user had on the terminal before, which must still be there after.
-        terminal_.feed(history_line + "\r\n");
-        PtyRun run;
-        run.folder = folder_.path();
-        run.size = size;
-        run.arguments = std::move(arguments);
-        editor_ = std::make_unique<EditorOnPty>(run);
-        editor_->set_sink([this](std::string_view bytes) { terminal_.feed(bytes); });
-        terminal_.set_reply([this](std::string_view bytes) { editor_->type(bytes); });
-    }
-
-    EditorOnPty& editor() { return *editor_; }
-    EmulatedTerminal& terminal() { return terminal_; }
-    const test::ScratchFolder& folder() const { return folder_; }
-
-    bool wait_for_text(std::string_view needle, std::chrono::milliseconds limit = 10s) {
-        return editor_->read_until([&] { return terminal_.screen_contains(needle); }, limit);
-    }
-    bool wait_for_menu() { return wait_for_text("ESC>ape - Quit"); }
-
-    void resize(PtySize size) {
-        terminal_.resize(size.rows, size.columns);
-        editor_->resize(size);
-    }
-
-private:
-    test::ScratchFolder folder_;
-    EmulatedTerminal terminal_;
-    std::unique_ptr<EditorOnPty> editor_;
-};
 
 void expect_cell(const EmulatedTerminal& terminal, int row, int column, char32_t character,
                  int foreground, int background) {

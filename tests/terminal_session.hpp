@@ -1,0 +1,66 @@
+#pragma once
+// The built editor on a pseudo-terminal with an emulated terminal as its screen, in
+// a scratch folder of its own with the roster given.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal_emulator.hpp"
+#include "terminal_pty.hpp"
+#include "test_support.hpp"
+
+namespace lf::test {
+
+// Something the user had on the terminal before, which must still be there after.
+inline const std::string history_line = "earlier output";
+
+class TerminalSession {
+public:
+    explicit TerminalSession(const std::vector<std::uint8_t>& roster, PtySize size = {},
+                             std::vector<std::string> arguments = {"--terminal"})
+        : terminal_(size.rows, size.columns) {
+        test::write_bytes(folder_.roster(), roster);
+        start(folder_.path(), size, std::move(arguments));
+    }
+    // Runs in `folder`, whose roster is there already (another session's, say).
+    explicit TerminalSession(const std::filesystem::path& folder) : terminal_(30, 80) {
+        start(folder, {}, {"--terminal"});
+    }
+
+    EditorOnPty& editor() { return *editor_; }
+    EmulatedTerminal& terminal() { return terminal_; }
+    const test::ScratchFolder& folder() const { return folder_; }
+
+    bool wait_for_text(std::string_view needle,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return editor_->read_until([&] { return terminal_.screen_contains(needle); }, limit);
+    }
+    bool wait_for_menu() { return wait_for_text("ESC>ape - Quit"); }
+
+    void resize(PtySize size) {
+        terminal_.resize(size.rows, size.columns);
+        editor_->resize(size);
+    }
+
+private:
+    void start(const std::filesystem::path& folder, PtySize size,
+               std::vector<std::string> arguments) {
+        terminal_.feed(history_line + "\r\n");
+        PtyRun run;
+        run.folder = folder;
+        run.size = size;
+        run.arguments = std::move(arguments);
+        editor_ = std::make_unique<EditorOnPty>(run);
+        editor_->set_sink([this](std::string_view bytes) { terminal_.feed(bytes); });
+        terminal_.set_reply([this](std::string_view bytes) { editor_->type(bytes); });
+    }
+
+    test::ScratchFolder folder_;
+    EmulatedTerminal terminal_;
+    std::unique_ptr<EditorOnPty> editor_;
+};
+
+}  // namespace lf::test

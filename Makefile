@@ -6,9 +6,12 @@ PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-jso
             libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev unifont libvterm-dev \
             libncurses-dev fiu-utils libfiu-dev
 BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
+# libFuzzer comes with clang's runtime libraries.
+FUZZ_PACKAGES := clang libclang-rt-dev
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build build-sanitize run test test-default test-sanitize bench format clean
+.PHONY: all deps build build-sanitize run test test-default test-sanitize bench fuzz format clean
 
 all: build
 
@@ -54,6 +57,22 @@ bench: build
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
 	cmake --build --preset default --target run_benchmarks
+
+# Runs the fuzz target for FUZZ_SECONDS on the seed corpus in fuzz/corpus; what it
+# finds goes to build/fuzz/corpus, so the repository's seeds stay as they are.
+fuzz: deps
+	@missing=$$(for p in $(FUZZ_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=; elif command -v sudo >/dev/null; then SUDO=sudo; \
+	  else echo "Please install these Debian packages as root: $$missing" >&2; exit 1; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	mkdir -p build/fuzz/corpus
+	./build/fuzz/fuzz/editor_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  build/fuzz/corpus fuzz/corpus
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

@@ -57,6 +57,8 @@ RunResult start_and_browse(Editor& editor) {
     open_graphics_screen(editor.console);
     set_logical_window(screen, -275, -275, 275, 275);
     open_roster(editor.roster);
+    // Said at once, where it cannot be missed, though the page stays as it is.
+    if (editor.roster.access == RosterAccess::read_only) screen.set_title_note("read only");
     editor.record_number = 0;
     clear_screen(screen);
     draw_frame(screen);

@@ -133,4 +133,10 @@ void Screen::append_startup_output(std::string_view text) {
     ++version_;
 }
 
+void Screen::set_title_note(std::string note) {
+    if (note == title_note_) return;
+    title_note_ = std::move(note);
+    ++version_;
+}
+
 }  // namespace lf

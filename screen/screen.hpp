@@ -139,6 +139,9 @@ public:
     const std::optional<InputCursor>& input_cursor() const { return input_cursor_; }
     // Lines written on the start-up terminal before the page opened (the monitor message).
     const std::string& startup_output() const { return startup_output_; }
+    // A word for the title of the window or terminal, beside the program's name, that
+    // tells something of the run without changing the page; empty for none.
+    const std::string& title_note() const { return title_note_; }
     // Bells sounded so far; a presenter rings for every one it has not seen.
     std::uint64_t bells() const { return bells_; }
     // Moves with every visible change; a presenter redraws only when it moved.
@@ -171,6 +174,7 @@ public:
     void set_input_cursor(std::optional<InputCursor> cursor);
     void ring_bell();
     void append_startup_output(std::string_view text);
+    void set_title_note(std::string note);
 
 private:
     void mark_rows(int first_row, int last_row);
@@ -186,6 +190,7 @@ private:
     std::optional<LogicalWindow> window_;
     std::optional<InputCursor> input_cursor_;
     std::string startup_output_;
+    std::string title_note_;
     std::uint64_t bells_ = 0;
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};

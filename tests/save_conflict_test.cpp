@@ -149,5 +149,48 @@ TEST(SaveLock, OfTwoEditorsOnOneRecordTheSecondRefusesAndTheFirstsValuesStay) {
     EXPECT_EQ(test::read_bytes(first.folder().roster()), saved);
 }
 
+// A roster that may only be read is told at once, in the terminal's title where it
+// has one, before anything is typed; the page itself stays as it is.
+TEST(ReadOnlyRoster, IsToldInTheTerminalsTitleAtOnce) {
+    for (const char* term : {"tmux-256color", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        test::ScratchFolder folder;
+        test::write_bytes(folder.roster(), two_boxers());
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+        std::filesystem::permissions(folder.roster(), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::group_read |
+                                                          std::filesystem::perms::others_read);
+        test::PtyRun run;
+        run.folder = folder.path();
+        run.term = term;
+        run.user = test::PtyUser::nobody;
+        test::EditorOnPty editor(run);
+        std::string sent;
+        editor.set_sink([&](std::string_view bytes) { sent += bytes; });
+        ASSERT_TRUE(editor.read_until([&] { return sent.find("ESC>ape") != std::string::npos; }));
+        const bool has_title = std::string(term) == "tmux-256color";
+        EXPECT_EQ(
+            sent.find("\x1b]0;Leatherfist Character Editor (read only)\x07") != std::string::npos,
+            has_title);
+        editor.type("\x1b");
+        EXPECT_EQ(editor.wait_exit(), 0);
+    }
+}
+
+TEST(ReadOnlyRoster, AWritableRosterLeavesTheTitleAlone) {
+    test::ScratchFolder folder;
+    test::write_bytes(folder.roster(), two_boxers());
+    test::PtyRun run;
+    run.folder = folder.path();
+    run.term = "tmux-256color";
+    test::EditorOnPty editor(run);
+    std::string sent;
+    editor.set_sink([&](std::string_view bytes) { sent += bytes; });
+    ASSERT_TRUE(editor.read_until([&] { return sent.find("ESC>ape") != std::string::npos; }));
+    EXPECT_EQ(sent.find("\x1b]0;"), std::string::npos);
+    editor.type("\x1b");
+    EXPECT_EQ(editor.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace lf

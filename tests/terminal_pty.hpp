@@ -30,12 +30,16 @@ struct PtySize {
     int columns = 80;
 };
 
+// Who the editor runs as: root ignores file modes, so a read-only roster needs nobody.
+enum class PtyUser { me, nobody };
+
 struct PtyRun {
     std::filesystem::path folder;  // the editor's working directory
     std::vector<std::string> arguments = {"--terminal"};
     PtySize size;
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";
+    PtyUser user = PtyUser::me;
 };
 
 class EditorOnPty {
@@ -173,6 +177,9 @@ private:
         ::setrlimit(RLIMIT_CORE, &no_core);
         const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) ::dup2(err, STDERR_FILENO);
+        if (run.user == PtyUser::nobody && ::geteuid() == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        }
         if (::chdir(run.folder.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", run.term.c_str(), 1);
         ::setenv("LANG", run.locale.c_str(), 1);

@@ -19,6 +19,7 @@
 
 #include "common/write_all.hpp"
 #include "presenters/left_text.hpp"
+#include "presenters/title.hpp"
 
 namespace lf {
 
@@ -283,6 +284,13 @@ void TerminalPresenter::refresh(const Screen& screen) {
     if (screen.bells() < bells_rung_) bells_rung_ = screen.bells();
     out += writer_->bells(screen.bells() - bells_rung_);
     bells_rung_ = screen.bells();
+    // Only a note is worth a title: the user's own title stays otherwise.
+    const TerminalCodes& codes = writer_->codes();
+    if (screen.title_note() != title_note_shown_ && !codes.title_start.empty() &&
+        !codes.title_end.empty()) {
+        out += codes.title_start + title_of(screen) + codes.title_end;
+        title_note_shown_ = screen.title_note();
+    }
     if (!too_small_) {
         if (rendered_version_ != screen.version()) render(screen);
         out += writer_->frame(cells_, cursor_of(screen));

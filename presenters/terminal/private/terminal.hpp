@@ -80,6 +80,7 @@ private:
     int columns_ = 0;
     bool too_small_ = false;
     std::uint64_t bells_rung_ = 0;
+    std::string title_note_shown_;
     // The screen's version that cells_ was rendered from; none: render every row.
     std::optional<std::uint64_t> rendered_version_;
     std::vector<TerminalCell> cells_;

@@ -80,6 +80,10 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
     if (codes.ring.empty()) codes.ring.assign(1, '\a');
     codes.margins_off = string_capability("rmam");
     codes.margins_on = string_capability("smam");
+    if (flag_capability("hs")) {
+        codes.title_start = string_capability("tsl");
+        codes.title_end = string_capability("fsl");
+    }
     codes.background_erases = flag_capability("bce");
     codes.skip_bottom_right =
         flag_capability("am") && !flag_capability("xenl") && codes.margins_off.empty();

@@ -26,6 +26,9 @@ struct TerminalCodes {
     std::string ring;                  // the bell
     std::string margins_off;           // writing the last column does not wrap
     std::string margins_on;
+    // Around a title for the terminal's window or status line, where it has one.
+    std::string title_start;
+    std::string title_end;
     // Clearing fills with the current background colour (xterm's "bce").
     bool background_erases = false;
     // Writing the bottom right cell would scroll the screen, and cannot be prevented.

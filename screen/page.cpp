@@ -90,6 +90,38 @@ void put_byte(Screen& screen, std::uint8_t byte) {
     }
 }
 
+// The bytes put_byte does not write as a glyph.
+bool is_control(std::uint8_t byte) {
+    switch (byte) {
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 28:
+        case 29:
+        case 30:
+        case 31:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Glyphs one after another, as put_glyph writes them, a row's piece at a time.
+void put_glyphs(Screen& screen, std::string_view glyphs) {
+    while (!glyphs.empty()) {
+        if (screen.grid().column() > text_columns) line_feed(screen);
+        const TextGrid& grid = screen.grid();
+        const auto room = static_cast<std::size_t>(text_columns - grid.column() + 1);
+        const std::size_t count = std::min(room, glyphs.size());
+        screen.put_cells(grid.row(), grid.column(), glyphs.substr(0, count), screen.colour());
+        screen.set_cursor(grid.row(), grid.column() + static_cast<int>(count));
+        glyphs.remove_prefix(count);
+    }
+}
+
 // One item: it starts on a fresh row when it does not fit the rest of this one.
 void put_item(Screen& screen, std::string_view bytes) {
     if (screen.mode() == DisplayMode::startup_text) {
@@ -99,7 +131,17 @@ void put_item(Screen& screen, std::string_view bytes) {
     const TextGrid& grid = screen.grid();
     const auto length = static_cast<int>(bytes.size());
     if (grid.column() != 1 && length > text_columns - (grid.column() - 1)) line_feed(screen);
-    for (char c : bytes) put_byte(screen, static_cast<std::uint8_t>(c));
+    while (!bytes.empty()) {
+        const auto control = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            return is_control(static_cast<std::uint8_t>(c));
+        });
+        const auto glyphs = static_cast<std::size_t>(control - bytes.begin());
+        put_glyphs(screen, bytes.substr(0, glyphs));
+        bytes.remove_prefix(glyphs);
+        if (bytes.empty()) break;
+        put_byte(screen, static_cast<std::uint8_t>(bytes.front()));
+        bytes.remove_prefix(1);
+    }
 }
 
 // Exactly rounded product of two singles, then to the nearest integer, halves to even.

@@ -15,6 +15,12 @@ std::uint8_t* pixel_row_start(std::vector<std::uint8_t>& pixels, int row) {
     return pixels.data() + static_cast<std::size_t>(row - 1) * row_pixels;
 }
 
+bool is_empty(const Glyph& glyph) {
+    std::uint64_t halves[2] = {};
+    std::memcpy(halves, glyph.data(), sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 }  // namespace
 
 TextGrid::TextGrid(int rows, int text_area_rows)
@@ -90,6 +96,55 @@ void Screen::put_cell(int row, int column, TextCell cell) {
         }
     }
     if (changed) mark_rows(row, row);
+}
+
+void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t colour) {
+    TextGrid& grid = shown_grid();
+    TextCell* target = &grid.cells_[TextGrid::index(row, column)];
+    bool changed = false;
+    for (const char byte : bytes) {
+        const TextCell cell{static_cast<std::uint8_t>(byte), colour};
+        changed = changed || *target != cell;
+        *target++ = cell;
+    }
+    if (on_page() && paint_cells(row, column, bytes, colour)) changed = true;
+    if (changed) mark_rows(row, row);
+}
+
+bool Screen::paint_cells(int row, int column, std::string_view bytes, std::uint8_t colour) {
+    std::array<const Glyph*, text_columns> glyphs{};
+    bool blank = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        glyphs[i] = &glyph_of(static_cast<std::uint8_t>(bytes[i]));
+        blank = blank && is_empty(*glyphs[i]);
+    }
+    std::uint8_t* out = pixel_row_start(pixels_, row) + (column - 1) * glyph_width;
+    const std::size_t width = bytes.size() * glyph_width;
+    std::uint64_t difference = 0;
+    if (blank) {
+        // Blank glyphs paint every pixel 0, whatever the colour.
+        for (int y = 0; y < glyph_height; ++y, out += page_width) {
+            std::uint64_t lit = 0;
+            for (std::size_t x = 0; x < width; x += sizeof lit) {
+                std::uint64_t shown = 0;
+                std::memcpy(&shown, out + x, sizeof shown);
+                lit |= shown;
+            }
+            if (lit != 0) std::memset(out, 0, width);
+            difference |= lit;
+        }
+        return difference != 0;
+    }
+    for (std::size_t y = 0; y < static_cast<std::size_t>(glyph_height); ++y, out += page_width) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const std::uint64_t painted = glyph_row_pixels((*glyphs[i])[y], colour);
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, out + i * glyph_width, sizeof shown);
+            difference |= shown ^ painted;
+            std::memcpy(out + i * glyph_width, &painted, sizeof painted);
+        }
+    }
+    return difference != 0;
 }
 
 void Screen::set_cursor(int row, int column) {

@@ -161,6 +161,9 @@ public:
     // Writes a cell of the shown grid; on the page its glyph repaints the whole
     // cell: lit pixels in the cell's colour, the rest 0.
     void put_cell(int row, int column, TextCell cell);
+    // Writes `bytes` into the cells of row `row` from `column` on, all in `colour`,
+    // as put_cell would one cell at a time; the run ends by column 80.
+    void put_cells(int row, int column, std::string_view bytes, std::uint8_t colour);
     // Places the cursor of the shown grid; the cursor itself is not shown.
     void set_cursor(int row, int column);
     void set_colour(std::uint8_t colour);
@@ -174,6 +177,8 @@ public:
 
 private:
     void mark_rows(int first_row, int last_row);
+    // Repaints the pixels of a run of cells on the page; true when any of them changed.
+    bool paint_cells(int row, int column, std::string_view bytes, std::uint8_t colour);
     void mark_all_rows() { mark_rows(1, page_rows); }
     TextGrid& shown_grid() { return mode_ == DisplayMode::text ? text_screen_ : page_; }
     bool on_page() const { return mode_ == DisplayMode::graphics; }

@@ -150,6 +150,20 @@ int map_to_pixel(float offset, float factor) {
     return static_cast<int>(std::nearbyint(product));
 }
 
+// Values of the grid of 64ths whose sums stay exact in single precision.
+constexpr double grid = 64;
+constexpr double grid_reach = 65536;
+
+bool on_grid(float value) {
+    const double scaled = static_cast<double>(value) * grid;
+    return std::fabs(static_cast<double>(value)) <= grid_reach && scaled == std::floor(scaled);
+}
+
+// The lines of draw_vertical_lines, one after another through draw_line.
+void draw_lines_one_by_one(Screen& screen, float from, float to, float step, float y1, float y2) {
+    for (float x = from; x <= to; x += step) draw_line(screen, x, y1, x, y2);
+}
+
 }  // namespace
 
 void show_graphics_page(Screen& screen) {
@@ -254,6 +268,34 @@ void draw_line(Screen& screen, float x1, float y1, float x2, float y2) {
             py1 += step_y;
         }
     }
+}
+
+// When every x of the run and its offset in the window are exact on the grid of
+// 64ths and a step moves less than one pixel column, the lines' columns touch: the
+// run is the span from the first line's column to the last line's, in one fill.
+void draw_vertical_lines(Screen& screen, float from, float to, float step, float y1, float y2) {
+    if (!screen.window() || !on_page(screen)) return;
+    const LogicalWindow& w = *screen.window();
+    const bool exact = on_grid(from) && on_grid(step) && on_grid(w.x1) && step > 0 &&
+                       std::isfinite(to) && std::fabs(static_cast<double>(to)) <= grid_reach;
+    const bool touching = w.sx > 0 && static_cast<double>(step) * static_cast<double>(w.sx) < 1;
+    if (!exact || !touching) {
+        draw_lines_one_by_one(screen, from, to, step, y1, y2);
+        return;
+    }
+    const double reach =
+        std::floor(static_cast<double>(to) * grid) - static_cast<double>(from) * grid;
+    if (reach < 0) return;
+    const auto steps = static_cast<std::int64_t>(reach) /
+                       static_cast<std::int64_t>(static_cast<double>(step) * grid);
+    const auto last = static_cast<float>(static_cast<double>(from) +
+                                         static_cast<double>(steps) * static_cast<double>(step));
+    const int first_column = map_to_pixel(from - w.x1, w.sx);
+    const int last_column = map_to_pixel(last - w.x1, w.sx);
+    const int py1 = map_to_pixel(w.y2 - y1, w.sy);
+    const int py2 = map_to_pixel(w.y2 - y2, w.sy);
+    screen.fill_pixels(first_column, std::min(py1, py2), last_column, std::max(py1, py2),
+                       screen.colour());
 }
 
 }  // namespace lf

@@ -177,8 +177,7 @@ public:
 
 private:
     void mark_rows(int first_row, int last_row);
-    // Repaints the pixels of a run of cells on the page; true when any of them changed.
-    bool paint_cells(int row, int column, std::string_view bytes, std::uint8_t colour);
+    void set_painted(int first_row, int last_row, bool painted);
     void mark_all_rows() { mark_rows(1, page_rows); }
     TextGrid& shown_grid() { return mode_ == DisplayMode::text ? text_screen_ : page_; }
     bool on_page() const { return mode_ == DisplayMode::graphics; }
@@ -194,6 +193,8 @@ private:
     std::uint64_t bells_ = 0;
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};
+    // Per page cell: its pixels are its glyph in its colour. False only means unknown.
+    std::array<bool, static_cast<std::size_t>(page_rows* text_columns)> painted_;
 };
 
 }  // namespace lf

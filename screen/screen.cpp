@@ -34,44 +34,68 @@ struct PaintSpan {
     bool black;
 };
 
-// From this width on a call to memset beats word stores.
+// From this width on a call to memset a pixel row beats the stores cell by cell.
 constexpr std::size_t wide_span = 8 * glyph_width;
 
-// Paints a span of the cells from `out` on, with their glyphs from `glyphs`. Pixels
-// are compared only when asked; true when any of them changed then.
+// The 16 pixel rows of one cell at `out`, black or with a glyph. The pixels before
+// are folded into the difference only when they are compared.
+template <bool compare>
+void paint_black(std::uint8_t* out, std::uint64_t& difference) {
+    constexpr std::uint64_t black = 0;
+    for (int y = 0; y < glyph_height; ++y, out += page_width) {
+        if constexpr (compare) {
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, out, sizeof shown);
+            difference |= shown;
+        }
+        std::memcpy(out, &black, sizeof black);
+    }
+}
+
+template <bool compare>
+void paint_glyph(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour,
+                 std::uint64_t& difference) {
+    for (const std::uint8_t bits : glyph) {
+        const std::uint64_t painted = glyph_row_pixels(bits, colour);
+        if constexpr (compare) {
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, out, sizeof shown);
+            difference |= shown ^ painted;
+        }
+        std::memcpy(out, &painted, sizeof painted);
+        out += page_width;
+    }
+}
+
+template <bool compare>
+std::uint64_t paint_cells(std::uint8_t* out, const PaintSpan& span,
+                          const std::array<const Glyph*, text_columns>& glyphs,
+                          std::uint8_t colour) {
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < span.count; ++i, out += glyph_width) {
+        if (span.black)
+            paint_black<compare>(out, difference);
+        else
+            paint_glyph<compare>(out, *glyphs[span.first + i], colour, difference);
+    }
+    return difference;
+}
+
+// Paints a span of the cells from `out` on, with their glyphs from `glyphs` (a black
+// span needs none). Pixels are compared only when asked; true when any of them
+// changed then.
 bool paint_span(std::uint8_t* out, const PaintSpan& span,
                 const std::array<const Glyph*, text_columns>& glyphs, std::uint8_t colour,
                 bool compare) {
     out += span.first * glyph_width;
     const std::size_t width = span.count * glyph_width;
-    std::uint64_t difference = 0;
-    for (std::size_t y = 0; y < static_cast<std::size_t>(glyph_height); ++y, out += page_width) {
-        if (span.black) {
-            if (!compare && width >= wide_span) {
-                std::memset(out, 0, width);
-                continue;
-            }
-            constexpr std::uint64_t black = 0;
-            for (std::size_t x = 0; x < width; x += sizeof black) {
-                std::uint64_t shown = 0;
-                std::memcpy(&shown, out + x, sizeof shown);
-                difference |= shown;
-                std::memcpy(out + x, &black, sizeof black);
-            }
-            continue;
-        }
-        for (std::size_t i = 0; i < span.count; ++i) {
-            const std::uint64_t painted = glyph_row_pixels((*glyphs[span.first + i])[y], colour);
-            std::uint8_t* cell = out + i * glyph_width;
-            if (compare) {
-                std::uint64_t shown = 0;
-                std::memcpy(&shown, cell, sizeof shown);
-                difference |= shown ^ painted;
-            }
-            std::memcpy(cell, &painted, sizeof painted);
-        }
+    if (span.black && !compare && width >= wide_span) {
+        for (int y = 0; y < glyph_height; ++y, out += page_width) std::memset(out, 0, width);
+        return false;
     }
-    return compare && difference != 0;
+    if (compare) return paint_cells<true>(out, span, glyphs, colour) != 0;
+    paint_cells<false>(out, span, glyphs, colour);
+    return false;
 }
 
 }  // namespace

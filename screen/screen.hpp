@@ -194,7 +194,7 @@ private:
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};
     // Per page cell: its pixels are its glyph in its colour. False only means unknown.
-    std::array<bool, static_cast<std::size_t>(page_rows* text_columns)> painted_;
+    std::array<bool, static_cast<std::size_t>(text_columns) * page_rows> painted_;
 };
 
 }  // namespace lf

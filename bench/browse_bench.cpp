@@ -1,8 +1,8 @@
 // Browsing benchmark: steps with N through made-up rosters of 1,000, 100,000 and
 // 1,000,000 records and prints the CPU time of one browse step (the median over
 // batches of steps) and the peak memory of each roster size, with their ratios to
-// the smallest. Each size runs in a child process of its own, so that each peak is
-// its own. Sizes may be given on the command line instead.
+// the smallest. Every run is a child process of its own, so that each peak is its
+// own. Sizes may be given on the command line instead.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int steps_per_batch = 100;
+constexpr int runs = 3;
 // Small rosters are browsed again until there are this many batches.
 constexpr std::size_t min_batches = 200;
 constexpr double goal_microseconds = 15.0;
@@ -117,11 +118,7 @@ double percentile(std::vector<double> values, double share) {
     return values[at];
 }
 
-Figures browse(int records) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("lf-browse-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    write_roster(folder / "BCDATA1.DAT", records);
+Figures browse(const std::filesystem::path& folder, int records) {
     std::vector<double> batch_step_times;
     batch_step_times.reserve(static_cast<std::size_t>(records / steps_per_batch) + min_batches);
     Figures f;
@@ -130,7 +127,6 @@ Figures browse(int records) {
         SteppingPresenter presenter(records - 1, batch_step_times);
         if (lf::run_editor(presenter, folder).ending != lf::Ending::closed) f.ok = false;
     } while (f.ok && batch_step_times.size() < min_batches);
-    std::filesystem::remove_all(folder);
     if (batch_step_times.empty()) f.ok = false;
     if (!f.ok) return f;
     f.median_microseconds = percentile(batch_step_times, 0.5) * 1e6;
@@ -143,14 +139,15 @@ Figures browse(int records) {
     return f;
 }
 
-Figures measure_in_child(int records) {
+// A child process of its own for every run, so that each peak is its own.
+Figures measure_in_child(const std::filesystem::path& folder, int records) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) std::exit(1);
     const pid_t child = ::fork();
     if (child < 0) std::exit(1);
     if (child == 0) {
         ::close(pipe_fds[0]);
-        const Figures f = browse(records);
+        const Figures f = browse(folder, records);
         if (::write(pipe_fds[1], &f, sizeof f) != sizeof f) ::_exit(1);
         ::_exit(0);
     }
@@ -162,6 +159,31 @@ Figures measure_in_child(int records) {
     return f;
 }
 
+// The run with the median step time of `runs` runs, with the highest peak of them all.
+Figures measure(int records, std::vector<double>& run_medians) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lf-browse-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    write_roster(folder / "BCDATA1.DAT", records);
+    std::vector<Figures> all;
+    for (int run = 0; run < runs; ++run) {
+        all.push_back(measure_in_child(folder, records));
+        if (!all.back().ok) break;
+    }
+    std::filesystem::remove_all(folder);
+    if (!all.back().ok) return all.back();
+    std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) {
+        return a.median_microseconds < b.median_microseconds;
+    });
+    Figures median = all[all.size() / 2];
+    run_medians.clear();
+    for (const Figures& f : all) {
+        run_medians.push_back(f.median_microseconds);
+        median.peak_kib = std::max(median.peak_kib, f.peak_kib);
+    }
+    return median;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,25 +192,36 @@ int main(int argc, char** argv) {
         sizes.clear();
         for (int i = 1; i < argc; ++i) sizes.push_back(std::max(2, std::atoi(argv[i])));
     }
-    std::printf("Browse step (N): CPU time per step, median of batches of %d steps\n",
-                steps_per_batch);
+    std::printf(
+        "Browse step (N): CPU time per step, the median of batches of %d steps, in each\n"
+        "of %d runs (a child process each); the run with the median figure is shown,\n"
+        "with the highest peak memory of the runs\n",
+        steps_per_batch, runs);
     std::printf("goal: median <= %.0f us, flat in time and peak memory over the sizes\n\n",
                 goal_microseconds);
-    std::printf("%10s  %9s  %9s  %9s  %7s  %10s  %10s  %10s\n", "records", "median us", "p10 us",
-                "p90 us", "batches", "peak KiB", "time ratio", "mem ratio");
+    std::printf("%10s  %9s  %9s  %9s  %7s  %-20s  %9s  %10s  %9s\n", "records", "median us",
+                "p10 us", "p90 us", "batches", "medians of the runs", "peak KiB", "time ratio",
+                "mem ratio");
     std::vector<Figures> all;
     bool met = true;
     for (int records : sizes) {
-        const Figures f = measure_in_child(records);
+        std::vector<double> run_medians;
+        const Figures f = measure(records, run_medians);
         if (!f.ok) {
             std::printf("%10d  the run failed\n", records);
             return 1;
         }
         all.push_back(f);
         const Figures& first = all.front();
-        std::printf("%10d  %9.2f  %9.2f  %9.2f  %7ld  %10ld  %10.2f  %10.2f\n", records,
+        std::string medians;
+        for (const double m : run_medians) {
+            char one[16];
+            std::snprintf(one, sizeof one, "%s%.2f", medians.empty() ? "" : " ", m);
+            medians += one;
+        }
+        std::printf("%10d  %9.2f  %9.2f  %9.2f  %7ld  %-20s  %9ld  %10.2f  %9.2f\n", records,
                     f.median_microseconds, f.low_microseconds, f.high_microseconds, f.batches,
-                    f.peak_kib, f.median_microseconds / first.median_microseconds,
+                    medians.c_str(), f.peak_kib, f.median_microseconds / first.median_microseconds,
                     static_cast<double>(f.peak_kib) / static_cast<double>(first.peak_kib));
         std::fflush(stdout);
         met = met && f.median_microseconds <= goal_microseconds;

@@ -1,31 +1,57 @@
-// Browsing benchmark: replays N through generated rosters of 1,000 and 100,000
-// records and prints the time per browse step and the peak memory of each run.
-// Memory must not grow with the roster, so the two peaks should be about equal.
+// Browsing benchmark: steps with N through made-up rosters of 1,000, 100,000 and
+// 1,000,000 records and prints the CPU time of one browse step (the median over
+// batches of steps) and the peak memory of each roster size, with their ratios to
+// the smallest. Every run is a child process of its own, so that each peak is its
+// own. Sizes may be given on the command line instead.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "interaction/program_flow.hpp"
-#include "roster/boxer_record.hpp"
+#include "roster/boxer_spec.hpp"
 
 namespace {
 
-// Types N a given number of times without holding the keys, then ends the run.
-class BrowsingPresenter : public lf::Presenter {
+constexpr int steps_per_batch = 100;
+constexpr int runs = 3;
+// Small rosters are browsed again until there are this many batches.
+constexpr std::size_t min_batches = 200;
+constexpr double goal_microseconds = 15.0;
+
+double cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Types N until the last record is on screen, then ends the run. Every wait after
+// the first ends one browse step (with its menu), so the waits are the clock's ticks.
+class SteppingPresenter : public lf::Presenter {
 public:
-    explicit BrowsingPresenter(int steps) : steps_left_(steps) {}
+    SteppingPresenter(int steps, std::vector<double>& batch_step_times)
+        : steps_left_(steps), batch_step_times_(batch_step_times) {}
     lf::Result<> open_graphics() override { return {}; }
     lf::InputState wait_for_keys(const lf::Screen&, lf::KeyQueue& keys, lf::WaitingFor) override {
+        if (timing_ && ++steps_in_batch_ == steps_per_batch) {
+            batch_step_times_.push_back((cpu_seconds() - batch_start_) / steps_per_batch);
+            timing_ = false;
+        }
         if (steps_left_-- == 0) return lf::input_closed;
         keys.push(lf::character_key('n'));
+        if (!timing_) {
+            timing_ = true;
+            steps_in_batch_ = 0;
+            batch_start_ = cpu_seconds();
+        }
         return lf::input_open;
     }
     lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
@@ -35,64 +61,171 @@ public:
 
 private:
     int steps_left_;
+    bool timing_ = false;
+    int steps_in_batch_ = 0;
+    double batch_start_ = 0;
+    std::vector<double>& batch_step_times_;
 };
 
+// Varied made-up boxers, written a chunk at a time so that the writing adds nothing
+// to the peak memory.
 void write_roster(const std::filesystem::path& path, int records) {
-    std::vector<char> record(lf::record_size);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) std::exit(1);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % range);
+    };
+    lf::RecordBytes background{};
     for (int n = 0; n < records; ++n) {
-        for (int j = 0; j < lf::record_size; ++j)
-            record[static_cast<std::size_t>(j)] = static_cast<char>((n * 31 + j * 7) | 1);
-        std::snprintf(record.data() + 2, 20, "Boxer %d", n);  // ends the name with a 0
-        out.write(record.data(), lf::record_size);
+        for (auto& byte : background) byte = static_cast<std::uint8_t>(next(256));
+        lf::BoxerSpec boxer;
+        boxer.name = "Boxer " + std::to_string(n + 1);
+        boxer.height = 60 + next(30);
+        boxer.weight_cell = lf::packed_weight(102 + next(100));
+        boxer.rank = 1 + next(51);
+        boxer.speed = next(256);
+        boxer.power = next(256);
+        boxer.stamina = next(256);
+        boxer.overall = next(256);
+        boxer.total_fights = next(256);
+        boxer.wins = next(256);
+        boxer.losses = next(256);
+        boxer.kos = next(256);
+        boxer.tkos = next(256);
+        boxer.disqualified = next(16);
+        boxer.money = static_cast<std::uint32_t>(next(1u << 24));
+        const lf::RecordBytes record = lf::make_record(boxer, background);
+        if (std::fwrite(record.data(), 1, record.size(), out) != record.size()) std::exit(1);
     }
+    if (std::fclose(out) != 0) std::exit(1);
 }
 
 struct Figures {
-    double microseconds_per_step;
-    long peak_kib;
+    double median_microseconds = 0;
+    double low_microseconds = 0;   // 10th percentile
+    double high_microseconds = 0;  // 90th percentile
+    long batches = 0;
+    long peak_kib = 0;
+    bool ok = false;
 };
 
-// Runs in a child process so that each peak is its own.
-Figures measure(int records) {
+double percentile(std::vector<double> values, double share) {
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
+                     values.end());
+    return values[at];
+}
+
+Figures browse(const std::filesystem::path& folder, int records) {
+    std::vector<double> batch_step_times;
+    batch_step_times.reserve(static_cast<std::size_t>(records / steps_per_batch) + min_batches);
+    Figures f;
+    f.ok = true;
+    do {
+        SteppingPresenter presenter(records - 1, batch_step_times);
+        if (lf::run_editor(presenter, folder).ending != lf::Ending::closed) f.ok = false;
+    } while (f.ok && batch_step_times.size() < min_batches);
+    if (batch_step_times.empty()) f.ok = false;
+    if (!f.ok) return f;
+    f.median_microseconds = percentile(batch_step_times, 0.5) * 1e6;
+    f.low_microseconds = percentile(batch_step_times, 0.1) * 1e6;
+    f.high_microseconds = percentile(batch_step_times, 0.9) * 1e6;
+    f.batches = static_cast<long>(batch_step_times.size());
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    f.peak_kib = usage.ru_maxrss;
+    return f;
+}
+
+// A child process of its own for every run, so that each peak is its own.
+Figures measure_in_child(const std::filesystem::path& folder, int records) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) std::exit(1);
     const pid_t child = ::fork();
+    if (child < 0) std::exit(1);
     if (child == 0) {
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("lf-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        write_roster(folder / "BCDATA1.DAT", records);
-        BrowsingPresenter presenter(records);
-        const auto start = std::chrono::steady_clock::now();
-        const auto result = lf::run_editor(presenter, folder);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        std::filesystem::remove_all(folder);
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        Figures f{std::chrono::duration<double, std::micro>(elapsed).count() / records,
-                  usage.ru_maxrss};
-        if (result.ending != lf::Ending::closed) f.microseconds_per_step = -1;
+        ::close(pipe_fds[0]);
+        const Figures f = browse(folder, records);
         if (::write(pipe_fds[1], &f, sizeof f) != sizeof f) ::_exit(1);
         ::_exit(0);
     }
     ::close(pipe_fds[1]);
     Figures f{};
-    if (::read(pipe_fds[0], &f, sizeof f) != sizeof f) std::exit(1);
+    if (::read(pipe_fds[0], &f, sizeof f) != sizeof f) f.ok = false;
+    ::close(pipe_fds[0]);
     ::waitpid(child, nullptr, 0);
     return f;
 }
 
+// The run with the median step time of `runs` runs, with the highest peak of them all.
+Figures measure(int records, std::vector<double>& run_medians) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lf-browse-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    write_roster(folder / "BCDATA1.DAT", records);
+    std::vector<Figures> all;
+    for (int run = 0; run < runs; ++run) {
+        all.push_back(measure_in_child(folder, records));
+        if (!all.back().ok) break;
+    }
+    std::filesystem::remove_all(folder);
+    if (!all.back().ok) return all.back();
+    std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) {
+        return a.median_microseconds < b.median_microseconds;
+    });
+    Figures median = all[all.size() / 2];
+    run_medians.clear();
+    for (const Figures& f : all) {
+        run_medians.push_back(f.median_microseconds);
+        median.peak_kib = std::max(median.peak_kib, f.peak_kib);
+    }
+    return median;
+}
+
 }  // namespace
 
-int main() {
-    const Figures small = measure(1000);
-    const Figures large = measure(100000);
-    std::printf("browse step, 1,000 records:   %8.2f us   peak memory %ld KiB\n",
-                small.microseconds_per_step, small.peak_kib);
-    std::printf("browse step, 100,000 records: %8.2f us   peak memory %ld KiB\n",
-                large.microseconds_per_step, large.peak_kib);
-    std::printf("peak memory ratio 100,000 / 1,000 records: %.2f\n",
-                static_cast<double>(large.peak_kib) / static_cast<double>(small.peak_kib));
+int main(int argc, char** argv) {
+    std::vector<int> sizes{1000, 100000, 1000000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i) sizes.push_back(std::max(2, std::atoi(argv[i])));
+    }
+    std::printf(
+        "Browse step (N): CPU time per step, the median of batches of %d steps, in each\n"
+        "of %d runs (a child process each); the run with the median figure is shown,\n"
+        "with the highest peak memory of the runs\n",
+        steps_per_batch, runs);
+    std::printf("goal: median <= %.0f us, flat in time and peak memory over the sizes\n\n",
+                goal_microseconds);
+    std::printf("%10s  %9s  %9s  %9s  %7s  %-20s  %9s  %10s  %9s\n", "records", "median us",
+                "p10 us", "p90 us", "batches", "medians of the runs", "peak KiB", "time ratio",
+                "mem ratio");
+    std::vector<Figures> all;
+    bool met = true;
+    for (int records : sizes) {
+        std::vector<double> run_medians;
+        const Figures f = measure(records, run_medians);
+        if (!f.ok) {
+            std::printf("%10d  the run failed\n", records);
+            return 1;
+        }
+        all.push_back(f);
+        const Figures& first = all.front();
+        std::string medians;
+        for (const double m : run_medians) {
+            char one[16];
+            std::snprintf(one, sizeof one, "%s%.2f", medians.empty() ? "" : " ", m);
+            medians += one;
+        }
+        std::printf("%10d  %9.2f  %9.2f  %9.2f  %7ld  %-20s  %9ld  %10.2f  %9.2f\n", records,
+                    f.median_microseconds, f.low_microseconds, f.high_microseconds, f.batches,
+                    medians.c_str(), f.peak_kib, f.median_microseconds / first.median_microseconds,
+                    static_cast<double>(f.peak_kib) / static_cast<double>(first.peak_kib));
+        std::fflush(stdout);
+        met = met && f.median_microseconds <= goal_microseconds;
+    }
+    std::printf("\nstep goal %s\n", met ? "met" : "NOT met");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -74,29 +75,27 @@ bool roster_at_end(const RosterFile& roster) {
     return roster.read_position >= static_cast<std::uint64_t>(info.st_size);
 }
 
+// Whole pieces of the buffer at a time; bytes past the end of the file read as 0.
 void read_next_record(RosterFile& roster, WorkingRecord& record) {
-    record.last_name_cell = 0;
-    roster.shown_length = 0;
-    bool file_ended = false;
-    for (int j = 0; j < record_size; ++j) {
-        std::uint8_t byte = 0;
-        if (!file_ended) {
-            const bool buffered = roster.read_position >= roster.buffer_start &&
-                                  roster.read_position < roster.buffer_start + roster.buffer_length;
-            if (buffered || refill(roster)) {
-                byte = roster.buffer[static_cast<std::size_t>(roster.read_position -
-                                                              roster.buffer_start)];
-                ++roster.read_position;
-                ++roster.shown_length;
-            } else {
-                file_ended = true;
-            }
-        }
-        record[j] = byte;
-        roster.shown[static_cast<std::size_t>(j)] = byte;
-        if (record.last_name_cell == 0 && j > cell::name_start && byte == 0)
-            record.last_name_cell = j - 1;
+    std::size_t filled = 0;
+    while (filled < record.cells.size()) {
+        const bool buffered = roster.read_position >= roster.buffer_start &&
+                              roster.read_position < roster.buffer_start + roster.buffer_length;
+        if (!buffered && !refill(roster)) break;
+        const auto offset = static_cast<std::size_t>(roster.read_position - roster.buffer_start);
+        const std::size_t count =
+            std::min(roster.buffer_length - offset, record.cells.size() - filled);
+        std::memcpy(record.cells.data() + filled, roster.buffer.data() + offset, count);
+        filled += count;
+        roster.read_position += count;
     }
+    std::fill(record.cells.begin() + static_cast<std::ptrdiff_t>(filled), record.cells.end(), 0);
+    const auto name_end =
+        std::find(record.cells.begin() + cell::name_start + 1, record.cells.end(), 0);
+    record.last_name_cell =
+        name_end == record.cells.end() ? 0 : static_cast<int>(name_end - record.cells.begin()) - 1;
+    roster.shown = record.cells;
+    roster.shown_length = filled;
 }
 
 void close_roster(RosterFile& roster) {

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace lf {
 namespace {
@@ -91,6 +93,63 @@ std::string format_number(double value, int precision, char exponent_letter) {
     const std::string power_digits = std::to_string(std::abs(power));
     if (power_digits.size() < 2) text += '0';
     return text + power_digits;
+}
+
+// Below 2^53 every whole double is exact and fits 64 bits.
+constexpr double whole_limit = 9007199254740992.0;
+
+// The text of a whole number below the limit, from its integer digits: the cut to
+// `precision` digits and its rounding on the next digit are those of format_number,
+// whose exact expansion of a whole number is its digits followed by zeros.
+// Empty for any other value.
+std::optional<std::string> whole_number_text(double value, int precision, char exponent_letter) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < whole_limit)) return std::nullopt;
+    const auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) != magnitude) return std::nullopt;
+
+    std::array<char, 24> digits{};
+    const auto printed = std::to_chars(digits.data(), digits.data() + digits.size(), whole);
+    const auto count = static_cast<int>(printed.ptr - digits.data());
+    // Sign place, up to 16 digits, point, letter, sign and two exponent digits.
+    std::array<char, 24> text{};
+    std::size_t length = 0;
+    text[length++] = value < 0 ? '-' : ' ';
+    if (count <= precision) {
+        for (int i = 0; i < count; ++i) text[length++] = digits[static_cast<std::size_t>(i)];
+        return std::string(text.data(), length);
+    }
+
+    const auto kept_count = static_cast<std::size_t>(precision);
+    int power = count - 1;
+    if (digits[kept_count] >= '5') {
+        std::size_t place = kept_count;
+        while (place > 0 && digits[place - 1] == '9') digits[--place] = '0';
+        if (place == 0) {
+            digits[0] = '1';
+            ++power;
+        } else {
+            ++digits[place - 1];
+        }
+    }
+    std::size_t kept = kept_count;
+    while (kept > 1 && digits[kept - 1] == '0') --kept;
+    text[length++] = digits[0];
+    if (kept > 1) {
+        text[length++] = '.';
+        for (std::size_t i = 1; i < kept; ++i) text[length++] = digits[i];
+    }
+    // The power of a whole number below 2^53 has two digits.
+    text[length++] = exponent_letter;
+    text[length++] = '+';
+    text[length++] = static_cast<char>('0' + power / 10);
+    text[length++] = static_cast<char>('0' + power % 10);
+    return std::string(text.data(), length);
+}
+
+std::string display_text(double value, int precision, char exponent_letter) {
+    if (auto text = whole_number_text(value, precision, exponent_letter)) return std::move(*text);
+    return format_number(value, precision, exponent_letter);
 }
 
 bool is_blank(char c) {
@@ -221,13 +280,17 @@ double read_number(Scan& scan) {
 }  // namespace
 
 std::string number_text(std::int16_t value) {
-    return format_number(value, 7, 'E');
+    return display_text(value, 7, 'E');
 }
 std::string number_text(float value) {
-    return format_number(value, 7, 'E');
+    return display_text(value, 7, 'E');
 }
 std::string number_text(double value) {
-    return format_number(value, 16, 'D');
+    return display_text(value, 16, 'D');
+}
+
+std::string number_text_from_expansion(double value, int precision, char exponent_letter) {
+    return format_number(value, precision, exponent_letter);
 }
 
 std::string hex_text(std::int32_t value) {

@@ -13,6 +13,10 @@ namespace lf {
 std::string number_text(std::int16_t value);
 std::string number_text(float value);
 std::string number_text(double value);
+// The same format worked out from the exact decimal expansion of the value, as it is
+// for every value that is not a whole number; number_text takes a shorter way for
+// whole numbers, which gives the same text.
+std::string number_text_from_expansion(double value, int precision, char exponent_letter);
 
 // Upper-case hexadecimal digits without leading zeros; 0 gives "0".
 std::string hex_text(std::int32_t value);

@@ -90,6 +90,38 @@ void put_byte(Screen& screen, std::uint8_t byte) {
     }
 }
 
+// The bytes put_byte does not write as a glyph.
+bool is_control(std::uint8_t byte) {
+    switch (byte) {
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 28:
+        case 29:
+        case 30:
+        case 31:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Glyphs one after another, as put_glyph writes them, a row's piece at a time.
+void put_glyphs(Screen& screen, std::string_view glyphs) {
+    while (!glyphs.empty()) {
+        if (screen.grid().column() > text_columns) line_feed(screen);
+        const TextGrid& grid = screen.grid();
+        const auto room = static_cast<std::size_t>(text_columns - grid.column() + 1);
+        const std::size_t count = std::min(room, glyphs.size());
+        screen.put_cells(grid.row(), grid.column(), glyphs.substr(0, count), screen.colour());
+        screen.set_cursor(grid.row(), grid.column() + static_cast<int>(count));
+        glyphs.remove_prefix(count);
+    }
+}
+
 // One item: it starts on a fresh row when it does not fit the rest of this one.
 void put_item(Screen& screen, std::string_view bytes) {
     if (screen.mode() == DisplayMode::startup_text) {
@@ -99,13 +131,37 @@ void put_item(Screen& screen, std::string_view bytes) {
     const TextGrid& grid = screen.grid();
     const auto length = static_cast<int>(bytes.size());
     if (grid.column() != 1 && length > text_columns - (grid.column() - 1)) line_feed(screen);
-    for (char c : bytes) put_byte(screen, static_cast<std::uint8_t>(c));
+    while (!bytes.empty()) {
+        const auto control = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+            return is_control(static_cast<std::uint8_t>(c));
+        });
+        const auto glyphs = static_cast<std::size_t>(control - bytes.begin());
+        put_glyphs(screen, bytes.substr(0, glyphs));
+        bytes.remove_prefix(glyphs);
+        if (bytes.empty()) break;
+        put_byte(screen, static_cast<std::uint8_t>(bytes.front()));
+        bytes.remove_prefix(1);
+    }
 }
 
 // Exactly rounded product of two singles, then to the nearest integer, halves to even.
 int map_to_pixel(float offset, float factor) {
     const double product = static_cast<double>(offset) * static_cast<double>(factor);
     return static_cast<int>(std::nearbyint(product));
+}
+
+// Values of the grid of 64ths whose sums stay exact in single precision.
+constexpr double grid = 64;
+constexpr double grid_reach = 65536;
+
+bool on_grid(float value) {
+    const double scaled = static_cast<double>(value) * grid;
+    return std::fabs(static_cast<double>(value)) <= grid_reach && scaled == std::floor(scaled);
+}
+
+// The lines of draw_vertical_lines, one after another through draw_line.
+void draw_lines_one_by_one(Screen& screen, float from, float to, float step, float y1, float y2) {
+    for (float x = from; x <= to; x += step) draw_line(screen, x, y1, x, y2);
 }
 
 }  // namespace
@@ -212,6 +268,34 @@ void draw_line(Screen& screen, float x1, float y1, float x2, float y2) {
             py1 += step_y;
         }
     }
+}
+
+// When every x of the run and its offset in the window are exact on the grid of
+// 64ths and a step moves less than one pixel column, the lines' columns touch: the
+// run is the span from the first line's column to the last line's, in one fill.
+void draw_vertical_lines(Screen& screen, float from, float to, float step, float y1, float y2) {
+    if (!screen.window() || !on_page(screen)) return;
+    const LogicalWindow& w = *screen.window();
+    const bool exact = on_grid(from) && on_grid(step) && on_grid(w.x1) && step > 0 &&
+                       std::isfinite(to) && std::fabs(static_cast<double>(to)) <= grid_reach;
+    const bool touching = w.sx > 0 && static_cast<double>(step) * static_cast<double>(w.sx) < 1;
+    if (!exact || !touching) {
+        draw_lines_one_by_one(screen, from, to, step, y1, y2);
+        return;
+    }
+    const double reach =
+        std::floor(static_cast<double>(to) * grid) - static_cast<double>(from) * grid;
+    if (reach < 0) return;
+    const auto steps = static_cast<std::int64_t>(reach) /
+                       static_cast<std::int64_t>(static_cast<double>(step) * grid);
+    const auto last = static_cast<float>(static_cast<double>(from) +
+                                         static_cast<double>(steps) * static_cast<double>(step));
+    const int first_column = map_to_pixel(from - w.x1, w.sx);
+    const int last_column = map_to_pixel(last - w.x1, w.sx);
+    const int py1 = map_to_pixel(w.y2 - y1, w.sy);
+    const int py2 = map_to_pixel(w.y2 - y2, w.sy);
+    screen.fill_pixels(first_column, std::min(py1, py2), last_column, std::max(py1, py2),
+                       screen.colour());
 }
 
 }  // namespace lf

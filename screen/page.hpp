@@ -28,5 +28,8 @@ void line_feed(Screen& screen);
 
 void set_logical_window(Screen& screen, float x1, float y1, float x2, float y2);
 void draw_line(Screen& screen, float x1, float y1, float x2, float y2);
+// The vertical lines from y1 to y2 at x = from, from + step, ... while x <= to, with
+// the pixels draw_line gives them one after another.
+void draw_vertical_lines(Screen& screen, float from, float to, float step, float y1, float y2);
 
 }  // namespace lf

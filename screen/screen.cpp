@@ -15,6 +15,89 @@ std::uint8_t* pixel_row_start(std::vector<std::uint8_t>& pixels, int row) {
     return pixels.data() + static_cast<std::size_t>(row - 1) * row_pixels;
 }
 
+bool is_empty(const Glyph& glyph) {
+    std::uint64_t halves[2] = {};
+    static_assert(sizeof halves == sizeof(Glyph));
+    std::memcpy(halves, glyph.data(), sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// Whether a cell's glyph in its colour paints only black pixels.
+bool is_black(TextCell cell, const Glyph& glyph) {
+    return cell.colour == colour::black || is_empty(glyph);
+}
+
+// Cells next to each other that are painted alike: all black, or glyph by glyph.
+struct PaintSpan {
+    std::size_t first;
+    std::size_t count;
+    bool black;
+};
+
+// From this width on a call to memset a pixel row beats the stores cell by cell.
+constexpr std::size_t wide_span = 8 * glyph_width;
+
+// The 16 pixel rows of one cell at `out`, black or with a glyph. The pixels before
+// are folded into the difference only when they are compared.
+template <bool compare>
+void paint_black(std::uint8_t* out, std::uint64_t& difference) {
+    constexpr std::uint64_t black = 0;
+    for (int y = 0; y < glyph_height; ++y, out += page_width) {
+        if constexpr (compare) {
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, out, sizeof shown);
+            difference |= shown;
+        }
+        std::memcpy(out, &black, sizeof black);
+    }
+}
+
+template <bool compare>
+void paint_glyph(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour,
+                 std::uint64_t& difference) {
+    for (const std::uint8_t bits : glyph) {
+        const std::uint64_t painted = glyph_row_pixels(bits, colour);
+        if constexpr (compare) {
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, out, sizeof shown);
+            difference |= shown ^ painted;
+        }
+        std::memcpy(out, &painted, sizeof painted);
+        out += page_width;
+    }
+}
+
+template <bool compare>
+std::uint64_t paint_cells(std::uint8_t* out, const PaintSpan& span,
+                          const std::array<const Glyph*, text_columns>& glyphs,
+                          std::uint8_t colour) {
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < span.count; ++i, out += glyph_width) {
+        if (span.black)
+            paint_black<compare>(out, difference);
+        else
+            paint_glyph<compare>(out, *glyphs[span.first + i], colour, difference);
+    }
+    return difference;
+}
+
+// Paints a span of the cells from `out` on, with their glyphs from `glyphs` (a black
+// span needs none). Pixels are compared only when asked; true when any of them
+// changed then.
+bool paint_span(std::uint8_t* out, const PaintSpan& span,
+                const std::array<const Glyph*, text_columns>& glyphs, std::uint8_t colour,
+                bool compare) {
+    out += span.first * glyph_width;
+    const std::size_t width = span.count * glyph_width;
+    if (span.black && !compare && width >= wide_span) {
+        for (int y = 0; y < glyph_height; ++y, out += page_width) std::memset(out, 0, width);
+        return false;
+    }
+    if (compare) return paint_cells<true>(out, span, glyphs, colour) != 0;
+    paint_cells<false>(out, span, glyphs, colour);
+    return false;
+}
+
 }  // namespace
 
 TextGrid::TextGrid(int rows, int text_area_rows)
@@ -25,7 +108,10 @@ TextGrid::TextGrid(int rows, int text_area_rows)
 Screen::Screen()
     : pixels_(static_cast<std::size_t>(page_width * page_height), colour::black),
       page_(page_rows, page_rows - 1),
-      text_screen_(text_screen_rows, text_screen_rows - 1) {}
+      text_screen_(text_screen_rows, text_screen_rows - 1) {
+    // Blank cells in colour 0 over a black page: every glyph in colour 0 is black.
+    painted_.fill(true);
+}
 
 void Screen::mark_rows(int first_row, int last_row) {
     ++version_;
@@ -44,6 +130,7 @@ void Screen::reset_grid() {
     grid.row_ = 1;
     grid.column_ = 1;
     if (on_page()) std::fill(pixels_.begin(), pixels_.end(), colour::black);
+    if (&grid == &page_) set_painted(1, page_rows, on_page());
     mark_all_rows();
 }
 
@@ -55,6 +142,7 @@ void Screen::clear_rows(int first_row, int last_row) {
     if (on_page())
         std::fill(pixel_row_start(pixels_, first_row), pixel_row_start(pixels_, last_row + 1),
                   colour::black);
+    if (&grid == &page_) set_painted(first_row, last_row, on_page());
     mark_rows(first_row, last_row);
 }
 
@@ -64,32 +152,80 @@ void Screen::scroll_text_area() {
     std::move(grid.cells_.begin() + text_columns,
               grid.cells_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(bottom + 1, 1)),
               grid.cells_.begin());
-    if (on_page())
+    if (on_page()) {
         std::memmove(pixels_.data(), pixel_row_start(pixels_, 2),
                      static_cast<std::size_t>(bottom - 1) * row_pixels);
+        std::move(painted_.begin() + text_columns,
+                  painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(bottom + 1, 1)),
+                  painted_.begin());
+    } else if (&grid == &page_) {
+        set_painted(1, bottom, false);
+    }
     clear_rows(bottom, bottom);
     mark_rows(1, bottom);
 }
 
 void Screen::put_cell(int row, int column, TextCell cell) {
+    const char byte = static_cast<char>(cell.byte);
+    put_cells(row, column, std::string_view(&byte, 1), cell.colour);
+}
+
+// A cell that keeps its byte and colour and whose pixels are its glyph needs nothing.
+// A cell that changes marks its row anyway, so its pixels need no comparing.
+void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t colour) {
     TextGrid& grid = shown_grid();
-    TextCell& target = grid.cells_[TextGrid::index(row, column)];
-    bool changed = target != cell;
-    target = cell;
-    if (on_page()) {
-        const Glyph& glyph = glyph_of(cell.byte);
-        std::uint8_t* out = pixel_row_start(pixels_, row) + (column - 1) * glyph_width;
-        for (int y = 0; y < glyph_height; ++y, out += page_width) {
-            const std::uint64_t painted =
-                glyph_row_pixels(glyph[static_cast<std::size_t>(y)], cell.colour);
-            std::uint64_t shown = 0;
-            std::memcpy(&shown, out, sizeof shown);
-            if (shown == painted) continue;
-            std::memcpy(out, &painted, sizeof painted);
-            changed = true;
+    const std::size_t first = TextGrid::index(row, column);
+    TextCell* target = &grid.cells_[first];
+    const bool page_grid = &grid == &page_;
+    bool changed = false;
+    if (!on_page()) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const TextCell cell{static_cast<std::uint8_t>(bytes[i]), colour};
+            changed = changed || target[i] != cell;
+            target[i] = cell;
         }
+        // Cells of the page written while it is not shown leave its pixels behind.
+        if (page_grid)
+            std::fill_n(painted_.begin() + static_cast<std::ptrdiff_t>(first), bytes.size(), false);
+        if (changed) mark_rows(row, row);
+        return;
     }
+    // Only the entries of cells to paint are ever read.
+    std::array<const Glyph*, text_columns> glyphs;
+    std::array<PaintSpan, text_columns> spans;
+    std::size_t span_count = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const TextCell cell{static_cast<std::uint8_t>(bytes[i]), colour};
+        const bool same = target[i] == cell;
+        const bool was_painted = painted_[first + i];
+        if (same && was_painted) continue;
+        glyphs[i] = &glyph_of(cell.byte);
+        const bool black = is_black(cell, *glyphs[i]);
+        const bool stays_black =
+            was_painted && black && is_black(target[i], glyph_of(target[i].byte));
+        changed = changed || !same;
+        target[i] = cell;
+        painted_[first + i] = true;
+        // A black cell over a black one leaves its pixels as they are.
+        if (stays_black) continue;
+        PaintSpan* last = span_count > 0 ? &spans[span_count - 1] : nullptr;
+        if (last != nullptr && last->first + last->count == i && last->black == black)
+            ++last->count;
+        else
+            spans[span_count++] = PaintSpan{i, 1, black};
+    }
+    std::uint8_t* out = pixel_row_start(pixels_, row) + (column - 1) * glyph_width;
+    // Only a run whose cells all stay the same may have pixels to compare.
+    const bool compare = !changed;
+    for (std::size_t k = 0; k < span_count; ++k)
+        if (paint_span(out, spans[k], glyphs, colour, compare)) changed = true;
     if (changed) mark_rows(row, row);
+}
+
+void Screen::set_painted(int first_row, int last_row, bool painted) {
+    std::fill(painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(first_row, 1)),
+              painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(last_row + 1, 1)),
+              painted);
 }
 
 void Screen::set_cursor(int row, int column) {
@@ -114,6 +250,12 @@ void Screen::fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     for (int y = y1; y <= y2; ++y)
         std::fill_n(pixels_.data() + static_cast<std::size_t>(y * page_width + x1), x2 - x1 + 1,
                     colour);
+    for (int row = y1 / glyph_height + 1; row <= y2 / glyph_height + 1; ++row)
+        std::fill(painted_.begin() +
+                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x1 / glyph_width + 1)),
+                  painted_.begin() +
+                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x2 / glyph_width + 2)),
+                  false);
     mark_rows(y1 / glyph_height + 1, y2 / glyph_height + 1);
 }
 

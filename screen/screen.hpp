@@ -164,6 +164,9 @@ public:
     // Writes a cell of the shown grid; on the page its glyph repaints the whole
     // cell: lit pixels in the cell's colour, the rest 0.
     void put_cell(int row, int column, TextCell cell);
+    // Writes `bytes` into the cells of row `row` from `column` on, all in `colour`,
+    // as put_cell would one cell at a time; the run ends by column 80.
+    void put_cells(int row, int column, std::string_view bytes, std::uint8_t colour);
     // Places the cursor of the shown grid; the cursor itself is not shown.
     void set_cursor(int row, int column);
     void set_colour(std::uint8_t colour);
@@ -178,6 +181,7 @@ public:
 
 private:
     void mark_rows(int first_row, int last_row);
+    void set_painted(int first_row, int last_row, bool painted);
     void mark_all_rows() { mark_rows(1, page_rows); }
     TextGrid& shown_grid() { return mode_ == DisplayMode::text ? text_screen_ : page_; }
     bool on_page() const { return mode_ == DisplayMode::graphics; }
@@ -194,6 +198,8 @@ private:
     std::uint64_t bells_ = 0;
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};
+    // Per page cell: its pixels are its glyph in its colour. False only means unknown.
+    std::array<bool, static_cast<std::size_t>(text_columns) * page_rows> painted_;
 };
 
 }  // namespace lf

@@ -1,5 +1,7 @@
 #include "sheet/sheet.hpp"
 
+#include <string_view>
+
 #include "screen/number_format.hpp"
 #include "screen/page.hpp"
 
@@ -20,9 +22,17 @@ std::string money_text_of(std::uint32_t money) {
     return number_text(static_cast<float>(money));
 }
 
+namespace {
+
+// Enough blanks for the longest blanking, cut to length where they are used.
+constexpr std::string_view blanks = "                                        ";
+static_assert(blanks.size() >= layout::value_blanks && blanks.size() >= layout::bar_blanks);
+
+}  // namespace
+
 void clear_value_column(Screen& screen) {
-    const std::string value_blanks(layout::value_blanks, ' ');
-    const std::string bar_blanks(layout::bar_blanks, ' ');
+    const std::string_view value_blanks = blanks.substr(0, layout::value_blanks);
+    const std::string_view bar_blanks = blanks.substr(0, layout::bar_blanks);
     for (int row = layout::name_row; row <= layout::last_value_row; ++row) {
         move_cursor(screen, row, layout::entry_column);
         put_text(screen, value_blanks);
@@ -40,9 +50,12 @@ void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& 
 
     set_colour(screen, layout::value_colour);
     move_cursor(screen, layout::name_row, layout::entry_column);
-    if (record.last_name_cell != 0)
-        for (int j = cell::name_start; j <= record.last_name_cell; ++j)
-            put_text(screen, std::string(1, static_cast<char>(record[j])));
+    if (record.last_name_cell != 0) {
+        for (int j = cell::name_start; j <= record.last_name_cell; ++j) {
+            const char name_byte = static_cast<char>(record[j]);
+            put_text(screen, std::string_view(&name_byte, 1));
+        }
+    }
     move_cursor(screen, layout::height_row, layout::value_column);
     put_text_line(screen, sheet.height_text);
     move_cursor(screen, layout::weight_row, layout::value_column);

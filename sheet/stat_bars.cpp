@@ -35,10 +35,9 @@ void draw_stat_bar(Screen& screen, const SheetState& sheet, Field field) {
     const int row = place_of(field).row;
 
     set_colour(screen, colour::light_blue);
-    const float limit = value;
-    for (float x = 0; x <= limit; x += bar_step) draw_line(screen, x, bar.y1, x, bar.y2);
+    draw_vertical_lines(screen, 0, value, bar_step, bar.y1, bar.y2);
     set_colour(screen, colour::blue);
-    for (float x = value; x <= 255; x += bar_step) draw_line(screen, x, bar.y1, x, bar.y2);
+    draw_vertical_lines(screen, value, 255, bar_step, bar.y1, bar.y2);
     set_colour(screen, colour::white);
 
     move_cursor(screen, row, layout::percentage_column);

@@ -94,6 +94,52 @@ TEST(NumberText, SixteenBitIntegers) {
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
 }
 
+// Whole numbers take a shorter way than the exact expansion; both must give the same
+// text for every kind of whole number the editor prints, and around every cut.
+TEST(NumberText, WholeNumbersMatchTheExactExpansion) {
+    std::vector<double> singles;
+    // Ratings, counts, percentages and small money.
+    for (int n = 0; n <= 100000; ++n) singles.push_back(n);
+    // Money up to 2^24 - 1: a stride that meets every last digit, and the values
+    // around each cut where the eighth digit carries.
+    for (int n = 100000; n < (1 << 24); n += 997) singles.push_back(n);
+    for (int step = 100000; step < (1 << 24); step += 100000)
+        for (int n = step - 60; n <= step + 60; ++n) singles.push_back(n);
+    for (int n = (1 << 24) - 200; n <= (1 << 24); ++n) singles.push_back(n);
+    // Larger whole singles, up to and past the limit of the shorter way.
+    for (double big = 1 << 24; big < 1e17; big *= 1.37)
+        singles.push_back(static_cast<double>(static_cast<float>(std::floor(big))));
+    for (int power = 7; power <= 17; ++power) {
+        const float tens = static_cast<float>(std::pow(10.0, power));
+        for (float v : {std::nextafter(tens, 0.0f), tens, std::nextafter(tens, 1e30f)})
+            singles.push_back(static_cast<double>(v));
+    }
+    singles.push_back(9007199254740992.0);
+    singles.push_back(0x1p60);
+    for (const double v : singles) {
+        for (const double signed_v : {v, -v}) {
+            const auto single = static_cast<float>(signed_v);
+            ASSERT_EQ(number_text(single),
+                      number_text_from_expansion(static_cast<double>(single), 7, 'E'))
+                << signed_v;
+        }
+    }
+    for (int n = std::numeric_limits<std::int16_t>::min();
+         n <= std::numeric_limits<std::int16_t>::max(); ++n) {
+        const auto value = static_cast<std::int16_t>(n);
+        ASSERT_EQ(number_text(value), number_text_from_expansion(value, 7, 'E')) << n;
+    }
+    std::vector<double> doubles;
+    // Weights, and whole doubles of every length up to and past 2^53.
+    for (int n = -1000; n <= 1000; ++n) doubles.push_back(n);
+    for (double big = 1000; big < 1e19; big *= 1.29) doubles.push_back(std::floor(big));
+    for (double v : {9999999999999999.0, 1e16, 9007199254740991.0, 9007199254740992.0,
+                     9007199254740994.0, -9007199254740991.0, -0.0})
+        doubles.push_back(v);
+    for (const double v : doubles)
+        ASSERT_EQ(number_text(v), number_text_from_expansion(v, 16, 'D')) << v;
+}
+
 TEST(HexText, DigitsWithoutLeadingZeros) {
     const std::vector<TextCase<std::int32_t>> cases = {
         {0, "0"},         {10, "A"},

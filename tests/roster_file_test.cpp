@@ -61,6 +61,30 @@ TEST_F(RosterFileTest, ReadsWholeAndIncompleteRecordsInOrder) {
     }
 }
 
+TEST_F(RosterFileTest, RecordsAcrossTheReadBufferComeWhole) {
+    // Enough records that several of them straddle the end of the read buffer.
+    const std::size_t records = 3 * sizeof(RosterFile::buffer) / record_size + 2;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t n = 0; n < records; ++n) {
+        auto one =
+            make_record({.name = "Boxer " + std::to_string(n)}, static_cast<std::uint8_t>(n * 37));
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    bytes.resize(bytes.size() - 50);
+    open_with(bytes);
+    std::size_t n = 0;
+    for (; !roster_at_end(roster); ++n) {
+        read_next_record(roster, record);
+        for (std::size_t j = 0; j < record_size; ++j) {
+            const std::size_t at = n * record_size + j;
+            ASSERT_EQ(record.cells[j], at < bytes.size() ? bytes[at] : 0) << n << " " << j;
+        }
+        const std::string name = "Boxer " + std::to_string(n);
+        ASSERT_EQ(record.last_name_cell, cell::name_start + static_cast<int>(name.size()) - 1) << n;
+    }
+    EXPECT_EQ(n, records);
+}
+
 TEST_F(RosterFileTest, LastNameCellIsBeforeTheFirstZeroAboveCellTwo) {
     struct Case {
         int first_zero;  // -1: no zero in 3..207

@@ -1,6 +1,10 @@
 #include "sheet/stat_bars.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "screen/page.hpp"
 #include "test_support.hpp"
@@ -68,6 +72,77 @@ TEST(StatBars, EveryValueFollowsTheColumnRule) {
         for (int x = 320; x <= 616; ++x) {
             const int expected = x < p ? 9 : x <= e ? 1 : 0;
             ASSERT_EQ(f.screen.pixel(x, 262), expected) << "v=" << v << " x=" << x;
+        }
+    }
+}
+
+// A bar drawn plainly: every vertical line of its lit part, then of its unlit part,
+// through draw_line, as the loops of the original drew them.
+void draw_bar_line_by_line(Screen& screen, float value, float y1, float y2) {
+    set_colour(screen, colour::light_blue);
+    for (float x = 0; x <= value; x += 0.859375f) draw_line(screen, x, y1, x, y2);
+    set_colour(screen, colour::blue);
+    for (float x = value; x <= 255; x += 0.859375f) draw_line(screen, x, y1, x, y2);
+    set_colour(screen, colour::white);
+}
+
+// The first pixel where two pages differ, leaving out the percentage of the bar's
+// row, which only draw_stat_bar writes; none when they agree.
+std::optional<std::pair<int, int>> first_difference(const Screen& a, const Screen& b, int row) {
+    const auto differs = [&](int x1, int x2, int y) {
+        const std::size_t start = static_cast<std::size_t>(y * page_width + x1);
+        return std::memcmp(a.pixels().data() + start, b.pixels().data() + start,
+                           static_cast<std::size_t>(x2 - x1)) != 0;
+    };
+    constexpr int percentage_start = 35 * glyph_width;
+    constexpr int percentage_end = 40 * glyph_width;
+    for (int y = 0; y < page_height; ++y) {
+        const bool percentage_row = y / glyph_height + 1 == row;
+        const bool different = percentage_row ? differs(0, percentage_start, y) ||
+                                                    differs(percentage_end, page_width, y)
+                                              : differs(0, page_width, y);
+        if (!different) continue;
+        for (int x = 0; x < page_width; ++x) {
+            if (percentage_row && x >= percentage_start && x < percentage_end) continue;
+            if (a.pixel(x, y) != b.pixel(x, y)) return std::make_pair(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(StatBars, EveryBarAndValueGivesThePixelsOfItsLines) {
+    struct Bar {
+        Field field;
+        float y1, y2;
+    };
+    const Bar bars[] = {{Field::speed, 26, 32},
+                        {Field::power, 9, 14},
+                        {Field::stamina, -10, -4},
+                        {Field::overall, -28, -22}};
+    std::vector<float> values;
+    for (int quarters = 0; quarters <= 4 * 255; ++quarters)
+        values.push_back(static_cast<float>(quarters) / 4);
+    for (float v : {-3.0f, -0.5f, 0.1f, 77.7f, 254.99f, 255.5f, 300.0f}) values.push_back(v);
+    BarFixture drawn;
+    BarFixture plain;
+    for (const Bar& bar : bars) {
+        const int row = place_of(bar.field).row;
+        for (const float v : values) {
+            for (BarFixture* f : {&drawn, &plain}) {
+                show_graphics_page(f->screen);
+                set_logical_window(f->screen, -275, -275, 275, 275);
+            }
+            // Over an earlier bar of another length, so that what stays of it counts too.
+            const float earlier = 255 - v;
+            drawn.sheet[bar.field] = earlier;
+            draw_stat_bar(drawn.screen, drawn.sheet, bar.field);
+            drawn.sheet[bar.field] = v;
+            draw_stat_bar(drawn.screen, drawn.sheet, bar.field);
+            draw_bar_line_by_line(plain.screen, earlier, bar.y1, bar.y2);
+            draw_bar_line_by_line(plain.screen, v, bar.y1, bar.y2);
+            const auto difference = first_difference(drawn.screen, plain.screen, row);
+            ASSERT_FALSE(difference) << "row " << row << " v=" << v << " at x=" << difference->first
+                                     << " y=" << difference->second;
         }
     }
 }

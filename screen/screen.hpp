@@ -152,6 +152,12 @@ public:
         return row_versions_[static_cast<std::size_t>(row - 1)];
     }
 
+    // Whether the pixels of page cell (row, column) are known to be its glyph in its
+    // colour; false means something else (a line) may be drawn there.
+    bool shows_its_glyph(int row, int column) const {
+        return painted_[static_cast<std::size_t>((row - 1) * text_columns + (column - 1))];
+    }
+
     // Switches what is shown; every row counts as changed.
     void set_mode(DisplayMode mode);
     // The shown grid blank with its cursor at (1, 1), and on the page every pixel 0.

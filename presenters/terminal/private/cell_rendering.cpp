@@ -82,6 +82,8 @@ char32_t text_character(std::uint8_t byte, Charset charset) {
 }  // namespace
 
 bool holds_line_pixels(const Screen& screen, int row, int column) {
+    // Most cells are known to show their glyph; only the others need their pixels read.
+    if (screen.shows_its_glyph(row, column)) return false;
     const TextCell& cell = screen.page().at(row, column);
     for (int y = 0; y < glyph_height; ++y)
         if (pixel_row(screen, row, column, y) != painted_row(cell, y)) return true;

@@ -90,6 +90,34 @@ void SurfaceCanvas::paint_black_around() {
         if (side.w > 0 && side.h > 0) SDL_FillRect(surface_, &side, black);
 }
 
+namespace {
+
+// Where the lines first differ, 8 bytes at a time; `limit` when not before it.
+int first_difference(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+    int x = 0;
+    for (std::uint64_t wa = 0, wb = 0; x + 8 <= limit; x += 8) {
+        std::memcpy(&wa, a + x, 8);
+        std::memcpy(&wb, b + x, 8);
+        if (wa != wb) break;
+    }
+    while (x < limit && a[x] == b[x]) ++x;
+    return x;
+}
+
+// Just past where the lines last differ; `limit` when not after it.
+int end_of_differences(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+    int end = page_width;
+    for (std::uint64_t wa = 0, wb = 0; end - 8 >= limit; end -= 8) {
+        std::memcpy(&wa, a + end - 8, 8);
+        std::memcpy(&wb, b + end - 8, 8);
+        if (wa != wb) break;
+    }
+    while (end > limit && a[end - 1] == b[end - 1]) --end;
+    return end;
+}
+
+}  // namespace
+
 std::pair<int, int> SurfaceCanvas::take_row(const Screen& screen, int row) {
     row_indices_.resize(row_pixels);
     render_shown_row(screen, row, row_indices_);
@@ -99,12 +127,10 @@ std::pair<int, int> SurfaceCanvas::take_row(const Screen& screen, int row) {
     for (int y = 0; y < glyph_height; ++y) {
         const std::uint8_t* now = row_indices_.data() + y * page_width;
         const std::uint8_t* was = shown + y * page_width;
-        int x = 0;
-        while (x < first && now[x] == was[x]) ++x;
-        first = std::min(first, x);
-        int last = page_width;
-        while (last > std::max(end, x) && now[last - 1] == was[last - 1]) --last;
-        end = std::max(end, last);
+        if (std::memcmp(now, was, page_width) == 0) continue;
+        // Each scan stops at what earlier lines found already.
+        first = first_difference(now, was, first);
+        end = end_of_differences(now, was, end);
     }
     if (first >= end) return {0, 0};
     for (int y = 0; y < glyph_height; ++y)

@@ -5,10 +5,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "presenters/left_text.hpp"
-#include "presenters/shown_image.hpp"
+#include "presenters/window/private/renderer_canvas.hpp"
+#include "presenters/window/private/renderer_choice.hpp"
 #include "presenters/window/private/scaling.hpp"
+#include "presenters/window/private/surface_canvas.hpp"
 
 namespace lf {
 
@@ -32,26 +35,12 @@ bool is_virtual_driver(const char* name) {
            (SDL_strcasecmp(name, "dummy") == 0 || SDL_strcasecmp(name, "offscreen") == 0);
 }
 
-std::uint32_t argb_of(std::uint8_t index) {
-    const Rgb& rgb = vga_palette[index & 0x0F];
-    return 0xFF000000u | static_cast<std::uint32_t>(rgb.r << 16) |
-           static_cast<std::uint32_t>(rgb.g << 8) | rgb.b;
-}
-
-// The page in palette colours, refilled whenever it changes.
-SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, page_width, page_height);
-    if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    return texture;
-}
-
 // The cursor mark in page pixels: an underline to overwrite, a half-cell block to insert.
-SDL_Rect mark_in_page(const InputCursor& cursor) {
+Mark mark_of(const InputCursor& cursor, std::uint8_t colour) {
     const int column = std::clamp(cursor.column, 1, text_columns);
     const int mark_height = cursor.mode == InputMode::insert ? glyph_height / 2 : 2;
-    return SDL_Rect{(column - 1) * glyph_width, cursor.row * glyph_height - mark_height,
-                    glyph_width, mark_height};
+    return Mark{(column - 1) * glyph_width, cursor.row * glyph_height - mark_height, glyph_width,
+                mark_height, colour};
 }
 
 bool has_mark(const Screen& screen) {
@@ -71,6 +60,70 @@ void ignore_unused_events() {
           SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_MULTIGESTURE, SDL_DOLLARGESTURE}) {
         SDL_EventState(type, SDL_IGNORE);
     }
+}
+
+bool debug_wanted() {
+    const char* debug = std::getenv("LEATHERFIST_DEBUG");
+    return debug != nullptr && *debug != '\0' && std::string_view(debug) != "0";
+}
+
+struct OpenedCanvas {
+    std::unique_ptr<Canvas> canvas;
+    std::string report;
+};
+
+std::string name_of(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return "unknown";
+    return info.name;
+}
+
+// What GL_RENDERER says of the GL context the renderer made current.
+std::optional<std::string> gl_renderer_of(const std::string& renderer_name) {
+    if (!is_gl_renderer(renderer_name) || SDL_GL_GetCurrentContext() == nullptr)
+        return std::nullopt;
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = get_string != nullptr ? get_string(gl_renderer) : nullptr;
+    if (text == nullptr) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(text));
+}
+
+Result<OpenedCanvas> open_sdl_renderer(SDL_Window* window, SDL_Renderer* renderer,
+                                       const std::string& reason) {
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) return no_display(sdl_reason());
+    const std::string report = name_of(renderer) + " (" + reason + ")";
+    auto canvas = RendererCanvas::open(renderer);
+    if (!canvas) return no_display(canvas.error());
+    return OpenedCanvas{std::move(*canvas), report};
+}
+
+// Draws onto the window surface where GL would only draw on the processor, else
+// through the renderer SDL picks; the user's SDL_RENDER_DRIVER always goes to SDL.
+Result<OpenedCanvas> open_canvas(SDL_Window* window) {
+    const char* requested = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    std::optional<RendererChoice> choice = choose_without_renderer(
+        requested != nullptr ? std::optional<std::string_view>(requested) : std::nullopt,
+        has_graphics_device());
+    SDL_Renderer* renderer = nullptr;
+    if (!choice) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (renderer == nullptr) return no_display(sdl_reason());
+        const std::string name = name_of(renderer);
+        const std::optional<std::string> gl = gl_renderer_of(name);
+        choice =
+            choose_for_renderer(name, gl ? std::optional<std::string_view>(*gl) : std::nullopt);
+    }
+    if (choice->drawing == Drawing::sdl_renderer)
+        return open_sdl_renderer(window, renderer, choice->reason);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (auto canvas = SurfaceCanvas::open(window))
+        return OpenedCanvas{std::move(canvas),
+                            "software onto the window surface (" + choice->reason + ")"};
+    return open_sdl_renderer(window, nullptr,
+                             choice->reason + "; the window has no surface: " + sdl_reason());
 }
 
 }  // namespace
@@ -100,6 +153,9 @@ Result<> WindowPresenter::open_graphics() {
     // An editor is no game: the screen saver and the compositor carry on as usual.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Software drawing goes to the display as it is, never through a GL texture, which
+    // would load GL after all; the user's own setting of it still wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Joysticks and game controllers stay off: they would make SDL poll.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return no_display(sdl_reason());
     sdl_started_ = true;
@@ -123,6 +179,11 @@ Result<> WindowPresenter::open_graphics() {
     // The window's first appearance is drawn by the first present anyway.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
+    if (debug_wanted()) {
+        const std::string line = "leatherfist-editor: window renderer: " + renderer_report_ + "\n";
+        [[maybe_unused]] const ssize_t written =
+            ::write(options_.debug_fd, line.data(), line.size());
+    }
     return {};
 }
 
@@ -140,19 +201,16 @@ Result<> WindowPresenter::open_window() {
     if (window_ == nullptr) return no_display(sdl_reason());
     // Smaller, the window would cut off part of the page.
     SDL_SetWindowMinimumSize(window_, page_width, page_height);
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) return no_display(sdl_reason());
-    texture_ = create_page_texture(renderer_);
-    if (texture_ == nullptr) return no_display(sdl_reason());
+    auto opened = open_canvas(window_);
+    if (!opened) return Error{opened.error()};
+    canvas_ = std::move(opened->canvas);
+    renderer_report_ = std::move(opened->report);
     return {};
 }
 
 void WindowPresenter::close_window() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    canvas_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
 }
 
@@ -162,7 +220,7 @@ InputState WindowPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, 
 
 InputState WindowPresenter::pause(const Screen& screen, KeyQueue& keys,
                                   std::chrono::milliseconds length) {
-    return run_events(screen, keys, Until::time_passed, Clock::now() + length);
+    return run_events(screen, keys, Until::time_passed, options_.clock() + length);
 }
 
 void WindowPresenter::finish(const Screen& screen) {
@@ -185,7 +243,7 @@ InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Unt
         refresh(screen);
         if (until == Until::key_queued && !keys.empty()) return input_open;
 
-        const auto now = Clock::now();
+        const auto now = options_.clock();
         std::optional<Clock::time_point> wake;
         if (until == Until::time_passed) {
             if (now >= deadline) return input_open;
@@ -236,10 +294,7 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
             window_stale_ = true;
             return;
         case SDL_RENDER_DEVICE_RESET:
-            // The texture went with the device; draw it anew.
-            if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-            texture_ = create_page_texture(renderer_);
-            uploaded_version_.reset();
+            if (canvas_ != nullptr && canvas_->forgets_page_on(event)) shown_version_.reset();
             window_stale_ = true;
             return;
         default:
@@ -255,76 +310,34 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
 }
 
 void WindowPresenter::refresh(const Screen& screen) {
-    if (window_ == nullptr) return;
-    const auto now = Clock::now();
+    if (canvas_ == nullptr) return;
+    const auto now = options_.clock();
     follow_cursor(screen, now);
     if (screen.bells() > bells_heard_) beeper_.ring(screen.bells() - bells_heard_);
     bells_heard_ = screen.bells();
     beeper_.settle();
 
-    const bool page_changed = !uploaded_version_ || *uploaded_version_ != screen.version();
-    if (page_changed) upload_page(screen);
+    const bool page_changed =
+        shown_screen_ != &screen || !shown_version_ || *shown_version_ != screen.version();
     const bool shown = mark_shown(screen, now);
     if (page_changed || window_stale_ || shown != mark_drawn_) draw(screen, shown);
 }
 
-// Only the rows that changed since the last upload go to the texture.
-void WindowPresenter::upload_page(const Screen& screen) {
-    const std::optional<std::uint64_t> shown = uploaded_version_;
-    uploaded_version_ = screen.version();
-    page_height_ = shown_height(screen);
-    if (texture_ == nullptr) return;
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(page_width * glyph_height));
-    for (int row = 1; row <= page_height_ / glyph_height; ++row) {
-        if (shown && screen.row_version(row) <= *shown) continue;
-        render_shown_row(screen, row, indices);
-        const SDL_Rect area{0, (row - 1) * glyph_height, page_width, glyph_height};
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return;
-        for (int y = 0; y < glyph_height; ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                          static_cast<std::ptrdiff_t>(y) * pitch);
-            for (int x = 0; x < page_width; ++x)
-                line[x] = argb_of(indices[static_cast<std::size_t>(y * page_width + x)]);
-        }
-        SDL_UnlockTexture(texture_);
-    }
-}
-
 void WindowPresenter::draw(const Screen& screen, bool mark) {
-    int output_width = 0;
-    int output_height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0) return;
-    const PagePlacement placement =
-        place_page(output_width, output_height, page_width, page_height_);
-
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect source{0, 0, page_width, page_height_};
-    const SDL_Rect target{placement.x, placement.y, placement.width, placement.height};
-    if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, &source, &target);
-    if (mark) {
-        const SDL_Rect cell = mark_in_page(*screen.input_cursor());
-        const SDL_Rect scaled{placement.x + cell.x * placement.scale,
-                              placement.y + cell.y * placement.scale, cell.w * placement.scale,
-                              cell.h * placement.scale};
-        const Rgb& rgb = vga_palette[screen.colour() & 0x0F];
-        SDL_SetRenderDrawColor(renderer_, rgb.r, rgb.g, rgb.b, SDL_ALPHA_OPAQUE);
-        SDL_RenderFillRect(renderer_, &scaled);
+    FrameRequest request;
+    // Row versions only tell what changed since an earlier version of the same screen.
+    if (shown_screen_ == &screen && shown_version_ && *shown_version_ <= screen.version())
+        request.rows_after = shown_version_;
+    request.window_stale = window_stale_;
+    if (mark) request.mark = mark_of(*screen.input_cursor(), screen.colour());
+    const bool drawn = canvas_->draw(
+        screen, request, options_.capture == FrameCapture::keep_last ? &last_frame_ : nullptr);
+    shown_screen_ = &screen;
+    if (!drawn) {
+        shown_version_.reset();
+        return;
     }
-    // Read back before presenting: afterwards the renderer's buffer is undefined.
-    if (options_.capture == FrameCapture::keep_last) {
-        CapturedFrame frame{
-            output_width, output_height,
-            std::vector<std::uint32_t>(static_cast<std::size_t>(output_width * output_height))};
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
-                                 output_width * 4) == 0) {
-            for (auto& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
-            last_frame_ = std::move(frame);
-        }
-    }
-    SDL_RenderPresent(renderer_);
+    shown_version_ = screen.version();
     window_stale_ = false;
     mark_drawn_ = mark;
     ++frames_drawn_;

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "input/presenter.hpp"
 #include "presenters/window/private/beeper.hpp"
+#include "presenters/window/private/canvas.hpp"
 #include "presenters/window/private/key_translation.hpp"
 #include "presenters/window/window_presenter.hpp"
 
@@ -37,14 +40,10 @@ struct WindowOptions {
     FrameCapture capture = FrameCapture::off;
     // Where the text left at the end goes.
     int text_fd = STDOUT_FILENO;
-};
-
-// One drawn frame as the renderer produced it, 0xRRGGBB per pixel, row by row.
-struct CapturedFrame {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    // Where the debug line goes when LEATHERFIST_DEBUG asks for it.
+    int debug_fd = STDERR_FILENO;
+    // The time the cursor mark blinks by; tests step it by hand.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 class WindowPresenter : public Presenter {
@@ -60,9 +59,11 @@ public:
                      std::chrono::milliseconds length) override;
     void finish(const Screen& screen) override;
 
-    // For tests: the window, the frames drawn so far, the last one when captured, and
-    // the beeps handed to the audio device.
+    // For tests: the window, how it is drawn, the frames drawn so far, the last one when
+    // captured, and the beeps handed to the audio device.
     SDL_Window* window() const { return window_; }
+    // The renderer chosen and why, as the debug line says it.
+    const std::string& renderer_report() const { return renderer_report_; }
     std::uint64_t frames_drawn() const { return frames_drawn_; }
     const std::optional<CapturedFrame>& last_frame() const { return last_frame_; }
     std::uint64_t beeps_queued() const { return beeper_.beeps_queued(); }
@@ -77,7 +78,6 @@ private:
                           Clock::time_point deadline);
     void handle(const SDL_Event& event, KeyQueue& keys);
     void refresh(const Screen& screen);
-    void upload_page(const Screen& screen);
     void draw(const Screen& screen, bool mark_shown);
     void follow_cursor(const Screen& screen, Clock::time_point now);
     bool mark_shown(const Screen& screen, Clock::time_point now) const;
@@ -85,8 +85,8 @@ private:
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<Canvas> canvas_;
+    std::string renderer_report_;
     bool sdl_started_ = false;
     bool finished_ = false;
 
@@ -95,10 +95,10 @@ private:
     Beeper beeper_;
     std::uint64_t bells_heard_ = 0;
 
-    // What the window shows, to redraw only when it would change: the screen's
-    // version last uploaded, and none when every row must be uploaded again.
-    std::optional<std::uint64_t> uploaded_version_;
-    int page_height_ = page_height;
+    // What the window shows, to redraw only when it would change: the screen and its
+    // version last drawn, and none when every row must be drawn again.
+    const Screen* shown_screen_ = nullptr;
+    std::optional<std::uint64_t> shown_version_;
     bool window_stale_ = true;
     bool mark_drawn_ = false;
 

@@ -1,0 +1,129 @@
+#include "presenters/window/private/renderer_canvas.hpp"
+
+#include <string>
+
+#include "presenters/shown_image.hpp"
+#include "presenters/window/private/scaling.hpp"
+
+namespace lf {
+
+namespace {
+
+constexpr std::size_t row_pixels = static_cast<std::size_t>(page_width * glyph_height);
+
+// The page in palette colours, refilled row by row as it changes.
+SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, page_width, page_height);
+    if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    return texture;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<RendererCanvas>> RendererCanvas::open(SDL_Renderer* renderer) {
+    std::unique_ptr<RendererCanvas> canvas(new RendererCanvas(renderer));
+    canvas->texture_ = create_page_texture(renderer);
+    if (canvas->texture_ == nullptr) {
+        const char* error = SDL_GetError();
+        return Error{error != nullptr && *error != '\0' ? error : "SDL gave no reason"};
+    }
+    return canvas;
+}
+
+RendererCanvas::~RendererCanvas() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+}
+
+bool RendererCanvas::forgets_page_on(const SDL_Event& event) {
+    if (event.type != SDL_RENDER_DEVICE_RESET) return false;
+    // The texture went with the device; make it anew.
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = create_page_texture(renderer_);
+    return true;
+}
+
+// Runs of changed rows go to the texture in one piece each.
+bool RendererCanvas::upload_rows(const Screen& screen, std::optional<std::uint64_t> rows_after) {
+    const int rows = page_height_ / glyph_height;
+    int row = 1;
+    while (row <= rows) {
+        if (rows_after && screen.row_version(row) <= *rows_after) {
+            ++row;
+            continue;
+        }
+        int last = row;
+        while (last < rows && (!rows_after || screen.row_version(last + 1) > *rows_after)) ++last;
+        if (!upload(screen, row, last)) return false;
+        row = last + 1;
+    }
+    return true;
+}
+
+bool RendererCanvas::upload(const Screen& screen, int first_row, int last_row) {
+    const SDL_Rect area{0, (first_row - 1) * glyph_height, page_width,
+                        (last_row - first_row + 1) * glyph_height};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return false;
+    indices_.resize(row_pixels);
+    for (int row = first_row; row <= last_row; ++row) {
+        render_shown_row(screen, row, indices_);
+        for (int y = 0; y < glyph_height; ++y) {
+            const std::ptrdiff_t line_at = (row - first_row) * glyph_height + y;
+            auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                          line_at * pitch);
+            const std::uint8_t* from = indices_.data() + y * page_width;
+            for (int x = 0; x < page_width; ++x) line[x] = argb_of(from[x]);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+    return true;
+}
+
+bool RendererCanvas::draw(const Screen& screen, const FrameRequest& request,
+                          std::optional<CapturedFrame>* capture) {
+    if (texture_ == nullptr) return false;
+    const int height = shown_height(screen);
+    const bool every_row = !request.rows_after || height != page_height_;
+    page_height_ = height;
+    if (!upload_rows(screen, every_row ? std::nullopt : request.rows_after)) return false;
+
+    int output_width = 0;
+    int output_height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0) return false;
+    const PagePlacement placement =
+        place_page(output_width, output_height, page_width, page_height_);
+
+    // A renderer's buffer is undefined after each present: every frame is drawn whole.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect source{0, 0, page_width, page_height_};
+    const SDL_Rect target{placement.x, placement.y, placement.width, placement.height};
+    SDL_RenderCopy(renderer_, texture_, &source, &target);
+    if (request.mark) {
+        const Mark& mark = *request.mark;
+        const SDL_Rect scaled{placement.x + mark.x * placement.scale,
+                              placement.y + mark.y * placement.scale, mark.width * placement.scale,
+                              mark.height * placement.scale};
+        const Rgb& rgb = vga_palette[mark.colour & 0x0F];
+        SDL_SetRenderDrawColor(renderer_, rgb.r, rgb.g, rgb.b, SDL_ALPHA_OPAQUE);
+        SDL_RenderFillRect(renderer_, &scaled);
+    }
+    // Read back before presenting: afterwards the renderer's buffer is undefined.
+    if (capture != nullptr) {
+        CapturedFrame frame{
+            output_width, output_height,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(output_width * output_height))};
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
+                                 output_width * 4) == 0) {
+            for (auto& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
+            *capture = std::move(frame);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+}  // namespace lf

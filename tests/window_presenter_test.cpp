@@ -135,6 +135,16 @@ TEST_F(WindowPresenterTest, OpensATitledResizableWindowWithoutJoysticks) {
               0u);
 }
 
+TEST_F(WindowPresenterTest, TheScreensTitleNoteJoinsTheTitle) {
+    WindowPresenter presenter(WindowFixture::test_options());
+    ASSERT_TRUE(presenter.open_graphics().ok());
+    Screen screen = patterned_page();
+    screen.set_title_note("read only");
+    present(presenter, screen);
+    EXPECT_STREQ(SDL_GetWindowTitle(presenter.window()),
+                 "Leatherfist Character Editor (read only)");
+}
+
 TEST_F(WindowPresenterTest, AVirtualDisplayCountsAsNoDisplayUnlessAllowed) {
     WindowPresenter presenter;
     const auto opened = presenter.open_graphics();

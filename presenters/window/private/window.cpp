@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "presenters/left_text.hpp"
+#include "presenters/title.hpp"
 #include "presenters/window/private/renderer_canvas.hpp"
 #include "presenters/window/private/renderer_choice.hpp"
 #include "presenters/window/private/scaling.hpp"
@@ -17,7 +18,6 @@ namespace lf {
 
 namespace {
 
-constexpr const char* window_title = "Leatherfist Character Editor";
 // The usual blink rate of a text cursor.
 constexpr auto blink_phase = std::chrono::milliseconds(530);
 
@@ -196,7 +196,7 @@ Result<> WindowPresenter::open_window() {
         size = {page_width * scale, page_height * scale};
     }
     window_ =
-        SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+        SDL_CreateWindow(program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return no_display(sdl_reason());
     // Smaller, the window would cut off part of the page.
@@ -316,6 +316,10 @@ void WindowPresenter::refresh(const Screen& screen) {
     if (screen.bells() > bells_heard_) beeper_.ring(screen.bells() - bells_heard_);
     bells_heard_ = screen.bells();
     beeper_.settle();
+    if (screen.title_note() != title_note_shown_) {
+        SDL_SetWindowTitle(window_, title_of(screen).c_str());
+        title_note_shown_ = screen.title_note();
+    }
 
     const bool page_changed =
         shown_screen_ != &screen || !shown_version_ || *shown_version_ != screen.version();

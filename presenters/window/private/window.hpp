@@ -94,6 +94,7 @@ private:
     KeyTranslation translation_;
     Beeper beeper_;
     std::uint64_t bells_heard_ = 0;
+    std::string title_note_shown_;
 
     // What the window shows, to redraw only when it would change: the screen and its
     // version last drawn, and none when every row must be drawn again.

@@ -151,12 +151,13 @@ int map_to_pixel(float offset, float factor) {
 }
 
 // Values of the grid of 64ths whose sums stay exact in single precision.
-constexpr double grid = 64;
-constexpr double grid_reach = 65536;
+constexpr double sixty_fourths = 64;
+constexpr double sixty_fourths_reach = 65536;
 
 bool on_grid(float value) {
-    const double scaled = static_cast<double>(value) * grid;
-    return std::fabs(static_cast<double>(value)) <= grid_reach && scaled == std::floor(scaled);
+    const double scaled = static_cast<double>(value) * sixty_fourths;
+    return std::fabs(static_cast<double>(value)) <= sixty_fourths_reach &&
+           scaled == std::floor(scaled);
 }
 
 // The lines of draw_vertical_lines, one after another through draw_line.
@@ -277,17 +278,18 @@ void draw_vertical_lines(Screen& screen, float from, float to, float step, float
     if (!screen.window() || !on_page(screen)) return;
     const LogicalWindow& w = *screen.window();
     const bool exact = on_grid(from) && on_grid(step) && on_grid(w.x1) && step > 0 &&
-                       std::isfinite(to) && std::fabs(static_cast<double>(to)) <= grid_reach;
+                       std::isfinite(to) &&
+                       std::fabs(static_cast<double>(to)) <= sixty_fourths_reach;
     const bool touching = w.sx > 0 && static_cast<double>(step) * static_cast<double>(w.sx) < 1;
     if (!exact || !touching) {
         draw_lines_one_by_one(screen, from, to, step, y1, y2);
         return;
     }
-    const double reach =
-        std::floor(static_cast<double>(to) * grid) - static_cast<double>(from) * grid;
+    const double reach = std::floor(static_cast<double>(to) * sixty_fourths) -
+                         static_cast<double>(from) * sixty_fourths;
     if (reach < 0) return;
     const auto steps = static_cast<std::int64_t>(reach) /
-                       static_cast<std::int64_t>(static_cast<double>(step) * grid);
+                       static_cast<std::int64_t>(static_cast<double>(step) * sixty_fourths);
     const auto last = static_cast<float>(static_cast<double>(from) +
                                          static_cast<double>(steps) * static_cast<double>(step));
     const int first_column = map_to_pixel(from - w.x1, w.sx);

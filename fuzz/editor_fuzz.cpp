@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "interaction/program_flow.hpp"
+#include "presenters/offscreen/offscreen_presenter.hpp"
 #include "roster/boxer_record.hpp"
-#include "tools/replay/replay.hpp"
 
 namespace {
 
@@ -125,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An empty roster is left missing: the editor creates it.
     if (!input.roster.empty()) write_all(roster, input.roster);
 
-    const lf::ReplayOutcome outcome = lf::run_replay(folder, std::move(input.keys));
-    if (outcome.result.ending == lf::Ending::error_trap) broken("the run ended in the error trap");
-    check(input.roster, read_all(roster), outcome.result.ending);
+    lf::OffscreenPresenter presenter(std::move(input.keys), lf::FinalScreen::drop);
+    const lf::RunResult result = lf::run_editor(presenter, folder);
+    if (result.ending == lf::Ending::error_trap) broken("the run ended in the error trap");
+    check(input.roster, read_all(roster), result.ending);
     return 0;
 }

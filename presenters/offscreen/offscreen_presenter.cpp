@@ -5,13 +5,15 @@
 
 namespace lf {
 
-OffscreenPresenter::OffscreenPresenter(std::deque<Key> keys)
-    : script_([queue = std::make_shared<std::deque<Key>>(std::move(keys))]() -> std::optional<Key> {
-          if (queue->empty()) return std::nullopt;
-          const Key key = queue->front();
-          queue->pop_front();
-          return key;
-      }) {}
+OffscreenPresenter::OffscreenPresenter(std::deque<Key> keys, FinalScreen final_screen)
+    : OffscreenPresenter(
+          [queue = std::make_shared<std::deque<Key>>(std::move(keys))]() -> std::optional<Key> {
+              if (queue->empty()) return std::nullopt;
+              const Key key = queue->front();
+              queue->pop_front();
+              return key;
+          },
+          final_screen) {}
 
 InputState OffscreenPresenter::wait_for_keys(const Screen&, KeyQueue& keys, WaitingFor what) {
     const std::optional<Key> key = script_();

@@ -1,5 +1,6 @@
 #include "presenters/terminal/private/cell_rendering.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -99,6 +100,23 @@ TerminalCell render_cell(const Screen& screen, int row, int column, TerminalLook
     // spares the terminal colour changes that show nothing.
     if (character == U' ' || cell.colour == colour::black) return TerminalCell{};
     return {character, cell.colour, colour::black};
+}
+
+void render_rows(const Screen& screen, TerminalLook look, std::optional<std::uint64_t> since,
+                 std::span<TerminalCell> cells) {
+    const int rows = screen.mode() == DisplayMode::startup_text ? 0 : screen.grid().rows();
+    for (int row = 1; row <= page_rows; ++row) {
+        if (since && screen.row_version(row) <= *since) continue;
+        const std::span<TerminalCell> line =
+            cells.subspan(static_cast<std::size_t>((row - 1) * text_columns), text_columns);
+        if (row > rows) {
+            std::fill(line.begin(), line.end(), TerminalCell{});
+            continue;
+        }
+        for (int column = 1; column <= text_columns; ++column)
+            line[static_cast<std::size_t>(column - 1)] = render_cell(screen, row, column, look);
+        colour_blank_gaps(line);
+    }
 }
 
 void colour_blank_gaps(std::span<TerminalCell> row) {

@@ -5,6 +5,7 @@
 // between the bar's two colours falls on the right pixel column.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "screen/screen.hpp"
@@ -35,6 +36,11 @@ bool holds_line_pixels(const Screen& screen, int row, int column);
 // The terminal cell for (row, column) of the grid the screen shows: on the page,
 // line cells come from their pixels; elsewhere the character in its colour on black.
 TerminalCell render_cell(const Screen& screen, int row, int column, TerminalLook look);
+
+// Renders into `cells` (page_rows x text_columns, row by row) the rows of what the
+// screen shows that changed after version `since`; every row when there is none.
+void render_rows(const Screen& screen, TerminalLook look, std::optional<std::uint64_t> since,
+                 std::span<TerminalCell> cells);
 
 // Gives the blanks between two characters of one colour that colour, so that the
 // terminal is not switched to black and back for every gap between words.

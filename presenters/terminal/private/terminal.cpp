@@ -300,21 +300,9 @@ void TerminalPresenter::refresh(const Screen& screen) {
 
 // Only the rows that changed since the last rendering are rendered again.
 void TerminalPresenter::render(const Screen& screen) {
-    const std::optional<std::uint64_t> rendered = rendered_version_;
-    rendered_version_ = screen.version();
     cells_.resize(static_cast<std::size_t>(page_rows * text_columns));
-    const int rows = screen.mode() == DisplayMode::startup_text ? 0 : screen.grid().rows();
-    for (int row = 1; row <= page_rows; ++row) {
-        if (rendered && screen.row_version(row) <= *rendered) continue;
-        const std::span<TerminalCell> line(cells_.data() + (row - 1) * text_columns, text_columns);
-        if (row > rows) {
-            std::fill(line.begin(), line.end(), TerminalCell{});
-            continue;
-        }
-        for (int column = 1; column <= text_columns; ++column)
-            line[static_cast<std::size_t>(column - 1)] = render_cell(screen, row, column, look_);
-        colour_blank_gaps(line);
-    }
+    render_rows(screen, look_, rendered_version_, cells_);
+    rendered_version_ = screen.version();
 }
 
 void TerminalPresenter::send(const std::string& bytes) {

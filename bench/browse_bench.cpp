@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_clock.hpp"
 #include "interaction/program_flow.hpp"
 #include "roster/boxer_spec.hpp"
 
@@ -27,12 +28,6 @@ constexpr int runs = 3;
 constexpr std::size_t min_batches = 200;
 constexpr double goal_microseconds = 15.0;
 
-double cpu_seconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Types N until the last record is on screen, then ends the run. Every wait after
 // the first ends one browse step (with its menu), so the waits are the clock's ticks.
 class SteppingPresenter : public lf::Presenter {
@@ -42,7 +37,8 @@ public:
     lf::Result<> open_graphics() override { return {}; }
     lf::InputState wait_for_keys(const lf::Screen&, lf::KeyQueue& keys, lf::WaitingFor) override {
         if (timing_ && ++steps_in_batch_ == steps_per_batch) {
-            batch_step_times_.push_back((cpu_seconds() - batch_start_) / steps_per_batch);
+            batch_step_times_.push_back((lf::bench::cpu_seconds() - batch_start_) /
+                                        steps_per_batch);
             timing_ = false;
         }
         if (steps_left_-- == 0) return lf::input_closed;
@@ -50,7 +46,7 @@ public:
         if (!timing_) {
             timing_ = true;
             steps_in_batch_ = 0;
-            batch_start_ = cpu_seconds();
+            batch_start_ = lf::bench::cpu_seconds();
         }
         return lf::input_open;
     }

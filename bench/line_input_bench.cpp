@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cpu_clock.hpp"
 #include "input/line_editing.hpp"
 #include "screen/page.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 constexpr int cycles_per_batch = 200;
 constexpr int batches = 300;
 constexpr double goal_microseconds = 5.0;
-
-double cpu_seconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct Cycle {
     const char* name;
@@ -53,10 +48,10 @@ double median_per_key(const Cycle& cycle) {
     std::vector<double> per_key;
     per_key.reserve(batches);
     for (int b = 0; b < batches; ++b) {
-        const double start = cpu_seconds();
+        const double start = lf::bench::cpu_seconds();
         for (int c = 0; c < cycles_per_batch; ++c)
             for (const lf::Key key : cycle.keys) lf::feed_key(input, screen, key);
-        const double elapsed = cpu_seconds() - start;
+        const double elapsed = lf::bench::cpu_seconds() - start;
         per_key.push_back(
             elapsed / static_cast<double>(cycles_per_batch * static_cast<int>(cycle.keys.size())));
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "cpu_clock.hpp"
 #include "interaction/program_flow.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
 #include "presenters/terminal/private/frame_writer.hpp"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr double goal_microseconds = 50.0;
 constexpr int steps = 2000;
-
-double cpu_seconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Feeds the keys one at a time and times the terminal's part after each of them.
 class TimingPresenter : public lf::Presenter {
@@ -43,11 +38,11 @@ public:
     lf::Result<> open_graphics() override { return {}; }
     lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue& queue,
                                  lf::WaitingFor what) override {
-        const double start = cpu_seconds();
+        const double start = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         lf::render_rows(screen, lf::TerminalLook{}, rendered_, cells_);
         rendered_ = screen.version();
         bytes_ += writer_.frame(cells_, screen.input_cursor()).size();
-        const double spent = cpu_seconds() - start;
+        const double spent = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start;
         if (next_ > 0) (what == lf::WaitingFor::line ? typing_ : browsing_).push_back(spent);
         if (next_ == keys_.size()) return lf::input_closed;
         queue.push(keys_[next_++]);

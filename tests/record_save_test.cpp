@@ -126,12 +126,8 @@ TEST_F(RecordSaveTest, AFileThatIsNoLongerAsReadIsLeftAlone) {
 TEST_F(RecordSaveTest, ALockHeldElsewhereWaitsBrieflyThenWritesNothing) {
     const auto bytes = test::join({make_record({}, 1)});
     open_at(bytes, 1);
-    const int other = ::open(folder.roster().c_str(), O_RDWR);
-    ASSERT_GE(other, 0);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &whole), 0);
+    test::HeldLock other(folder.roster());
+    ASSERT_TRUE(other.held());
     edit();
     const auto start = std::chrono::steady_clock::now();
     const std::string cause = save_failure(1);
@@ -140,7 +136,6 @@ TEST_F(RecordSaveTest, ALockHeldElsewhereWaitsBrieflyThenWritesNothing) {
               std::string::npos)
         << cause;
     EXPECT_EQ(read_bytes(folder.roster()), bytes);
-    ::close(other);
 }
 
 TEST_F(RecordSaveTest, AReadOnlyRosterIsRefusedBeforeAnythingElse) {

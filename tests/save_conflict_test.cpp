@@ -87,12 +87,8 @@ TEST(SaveLock, ALockHeldByAnotherProcessRefusesAfterAShortWait) {
     ASSERT_TRUE(reach_save_question(session));
     const auto roster = session.folder().roster();
     const auto before = test::read_bytes(roster);
-    const int other = ::open(roster.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &whole), 0);
+    test::HeldLock other(roster);
+    ASSERT_TRUE(other.held());
     session.editor().type("y");
     EXPECT_EQ(session.editor().wait_exit(15s), 1);
     const std::string errors = session.editor().error_output();
@@ -100,7 +96,6 @@ TEST(SaveLock, ALockHeldByAnotherProcessRefusesAfterAShortWait) {
               std::string::npos)
         << errors;
     EXPECT_EQ(test::read_bytes(roster), before);
-    ::close(other);
 }
 
 // The save waits for the lock; a SIGTERM then is held until the save is done, and
@@ -109,17 +104,13 @@ TEST(SaveLock, ASignalDuringTheSaveEndsTheRunOnceTheSaveIsDone) {
     TerminalSession session(two_boxers());
     ASSERT_TRUE(reach_save_question(session));
     const auto roster = session.folder().roster();
-    const int other = ::open(roster.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &whole), 0);
+    test::HeldLock other(roster);
+    ASSERT_TRUE(other.held());
     session.editor().type("y");
     session.editor().read_for(500ms);
     session.editor().send_signal(SIGTERM);
     session.editor().read_for(300ms);
-    ::close(other);
+    other.release();
     EXPECT_EQ(session.editor().wait_exit(15s), 128 + SIGTERM);
     EXPECT_TRUE(session.terminal().screen_contains("Changes Saved."));
     EXPECT_EQ(test::read_bytes(roster)[cell::rank], 9);

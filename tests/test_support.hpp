@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers for the tests: scratch folders, made-up boxer records, replays.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +37,32 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// An exclusive lock on a file, as another program's save would hold it, until destroyed.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+    bool held() const { return held_; }
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        held_ = false;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
 };
 
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {

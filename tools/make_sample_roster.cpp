@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
     };
     std::uint32_t noise = 0x2545F491u;
     std::vector<char> bytes;
-    for (const lf::BoxerSpec& spec : boxers) {
+    for (const lf::BoxerSpec& boxer : boxers) {
         lf::RecordBytes background{};
         for (auto& c : background) {
             noise = noise * 1664525u + 1013904223u;
             c = static_cast<std::uint8_t>(noise >> 24);
         }
-        const lf::RecordBytes record = lf::make_record(spec, background);
+        const lf::RecordBytes record = lf::make_record(boxer, background);
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

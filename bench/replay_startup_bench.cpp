@@ -79,29 +79,34 @@ void run(int argc, char** argv) {
     // The report goes to /dev/null, but it is still made and written.
     const Launch replay({LF_REPLAY_BINARY, "-C", folder.path().string()});
     const Launch empty({LF_EMPTY_PROCESS_BINARY});
+    const Launch empty_cxx({LF_EMPTY_CXX_PROCESS_BINARY});
     const Launch bin_true({"/bin/true"});
     run_once(replay);  // fails the benchmark when the replay does not end cleanly
 
     // Taken in turns, so that a slower moment of the machine costs each the same.
-    std::vector<Run> replay_runs, empty_runs, true_runs;
+    std::vector<Run> replay_runs, empty_runs, empty_cxx_runs, true_runs;
     for (int i = 0; i < options.runs; ++i) {
         replay_runs.push_back(run_once(replay));
         empty_runs.push_back(run_once(empty));
+        empty_cxx_runs.push_back(run_once(empty_cxx));
         true_runs.push_back(run_once(bin_true));
     }
     const StartUp replay_start = summarise(replay_runs);
     const StartUp empty_start = summarise(empty_runs);
+    const StartUp empty_cxx_start = summarise(empty_cxx_runs);
     const StartUp true_start = summarise(true_runs);
     std::printf("Start-up, medians of %d runs each (fork, exec, wait):\n", options.runs);
     print_start_up("leatherfist-replay, empty key script", replay_start);
     print_start_up("empty process (static, returns at once)", empty_start);
+    print_start_up("empty C++ process (linked as the replay is)", empty_cxx_start);
     print_start_up("/bin/true (for reference)", true_start);
-    const double over = replay_start.wall_ms - empty_start.wall_ms;
-    std::printf(
-        "  replay over the empty process: %.3f ms   (goal <= %.1f ms: %s, ratio to goal "
-        "%.2f)\n",
-        over, startup_goal_ms, over <= startup_goal_ms ? "within goal" : "OVER GOAL",
-        over / startup_goal_ms);
+    for (const auto& [baseline, name] : {std::pair{empty_start, "the static empty process"},
+                                         std::pair{empty_cxx_start, "the empty C++ process"}}) {
+        const double over = replay_start.wall_ms - baseline.wall_ms;
+        std::printf("  replay over %-26s %.3f ms   (goal <= %.1f ms: %s, ratio to goal %.2f)\n",
+                    std::string(name).append(":").c_str(), over, startup_goal_ms,
+                    over <= startup_goal_ms ? "within goal" : "OVER GOAL", over / startup_goal_ms);
+    }
 
     // Keys the menu ignores, so that the whole script is read and typed.
     std::printf(

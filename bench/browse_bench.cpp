@@ -53,7 +53,7 @@ public:
     lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
         return lf::input_open;
     }
-    void finish(const lf::Screen&) override {}
+    void finish(const lf::Screen&, std::span<const std::string>) override {}
 
 private:
     int steps_left_;

@@ -51,7 +51,7 @@ public:
     lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
         return lf::input_open;
     }
-    void finish(const lf::Screen&) override {}
+    void finish(const lf::Screen&, std::span<const std::string>) override {}
 
     std::vector<double> browsing_, typing_;
     std::size_t bytes_ = 0;

@@ -3,6 +3,8 @@
 // the screen the program flow owns and feeds typed keys into its queue.
 
 #include <chrono>
+#include <span>
+#include <string>
 
 #include "common/result.hpp"
 #include "input/key_queue.hpp"
@@ -45,8 +47,9 @@ public:
     virtual InputState pause(const Screen& screen, KeyQueue& keys,
                              std::chrono::milliseconds length) = 0;
     // Leave the display for good. What the text screen (or the start-up terminal)
-    // holds is left on the user's terminal.
-    virtual void finish(const Screen& screen) = 0;
+    // holds is left on the user's terminal. `error_lines` are what the error trap
+    // reported, if it ended the run (the editor repeats them on standard error).
+    virtual void finish(const Screen& screen, std::span<const std::string> error_lines) = 0;
 };
 
 }  // namespace lf

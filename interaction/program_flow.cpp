@@ -93,9 +93,9 @@ std::vector<std::string> error_trap(Editor& editor, FailureCode code, const std:
 }
 
 // Closes the roster and gives the display back.
-void end_program(Editor& editor) {
+void end_program(Editor& editor, const std::vector<std::string>& error_lines) {
     close_roster(editor.roster);
-    editor.console.presenter.finish(editor.console.screen);
+    editor.console.presenter.finish(editor.console.screen, error_lines);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder) 
     } catch (const std::bad_alloc&) {
         result.error_lines = error_trap(editor, FailureCode::out_of_memory, "out of memory");
     }
-    end_program(editor);
+    end_program(editor, result.error_lines);
     return result;
 }
 

@@ -45,11 +45,11 @@ InputState FallbackPresenter::pause(const Screen& screen, KeyQueue& keys,
     return chosen_ != nullptr ? chosen_->pause(screen, keys, length) : input_closed;
 }
 
-void FallbackPresenter::finish(const Screen& screen) {
+void FallbackPresenter::finish(const Screen& screen, std::span<const std::string> error_lines) {
     if (finished_) return;
     finished_ = true;
     if (chosen_ != nullptr) {
-        chosen_->finish(screen);
+        chosen_->finish(screen, error_lines);
         return;
     }
     // Nothing opened: the monitor message goes to the terminal the editor started from.

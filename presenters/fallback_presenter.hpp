@@ -21,7 +21,7 @@ public:
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen& screen, KeyQueue& keys,
                      std::chrono::milliseconds length) override;
-    void finish(const Screen& screen) override;
+    void finish(const Screen& screen, std::span<const std::string> error_lines) override;
 
     // The candidate that opened, if one did.
     Presenter* chosen() const { return chosen_; }

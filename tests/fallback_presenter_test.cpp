@@ -30,7 +30,7 @@ public:
         ++paused;
         return input_open;
     }
-    void finish(const Screen&) override { ++finished; }
+    void finish(const Screen&, std::span<const std::string>) override { ++finished; }
 
     int opened = 0, waited = 0, paused = 0, finished = 0;
 

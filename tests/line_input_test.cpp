@@ -250,7 +250,7 @@ public:
     InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override {
         return input_open;
     }
-    void finish(const Screen&) override {}
+    void finish(const Screen&, std::span<const std::string>) override {}
 
     std::vector<WaitingFor> waits;
     std::vector<std::optional<InputCursor>> cursors;

@@ -87,7 +87,7 @@ TEST_F(TerminalOnPty, ShowsThePageTakesKeysAndLeavesTheTextScreenOnTheMainScreen
     move_cursor(screen, 1, 4);
     set_colour(screen, colour::light_grey);
     put_text_line(screen, "Bye");
-    presenter.finish(screen);
+    presenter.finish(screen, {});
     drain();
     EXPECT_FALSE(terminal_.on_alternate_screen());
     EXPECT_EQ(terminal_.row_text(1), "   Bye");
@@ -102,7 +102,7 @@ TEST_F(TerminalOnPty, ASignalWakesABlockedWaitAsAnInterruption) {
     const InputState state = presenter.wait_for_keys(screen, keys, WaitingFor::menu);
     EXPECT_EQ(state.kind, InputKind::interrupted);
     EXPECT_EQ(state.signal, SIGTERM);
-    presenter.finish(screen);
+    presenter.finish(screen, {});
     drain();
     EXPECT_FALSE(terminal_.on_alternate_screen());
 }

@@ -306,7 +306,7 @@ TEST_F(WindowPresenterTest, FinishClosesTheWindowQuitsSdlAndLeavesTheTextScreen)
     screen.set_mode(DisplayMode::text);
     test::write_cells(screen, 1, 1, "OK", colour::light_grey);
     present(presenter, screen);
-    presenter.finish(screen);
+    presenter.finish(screen, {});
     ::close(ends[1]);
     EXPECT_EQ(presenter.window(), nullptr);
     EXPECT_EQ(SDL_WasInit(0), 0u);

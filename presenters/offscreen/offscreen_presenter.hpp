@@ -29,7 +29,7 @@ public:
     InputState pause(const Screen&, KeyQueue&, std::chrono::milliseconds) override {
         return input_open;
     }
-    void finish(const Screen& screen) override {
+    void finish(const Screen& screen, std::span<const std::string>) override {
         if (keep_final_screen_) final_screen_ = screen;
     }
 

@@ -163,7 +163,7 @@ InputState TerminalPresenter::pause(const Screen& screen, KeyQueue& keys,
     return run_input(screen, keys, Until::time_passed, Clock::now() + length);
 }
 
-void TerminalPresenter::finish(const Screen& screen) {
+void TerminalPresenter::finish(const Screen& screen, std::span<const std::string>) {
     if (finished_) return;
     finished_ = true;
     const bool was_open = writer_.has_value();

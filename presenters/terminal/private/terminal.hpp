@@ -41,7 +41,7 @@ public:
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen& screen, KeyQueue& keys,
                      std::chrono::milliseconds length) override;
-    void finish(const Screen& screen) override;
+    void finish(const Screen& screen, std::span<const std::string> error_lines) override;
 
     // What the terminal turned out to be able to show.
     TerminalLook look() const { return look_; }

@@ -223,7 +223,7 @@ InputState WindowPresenter::pause(const Screen& screen, KeyQueue& keys,
     return run_events(screen, keys, Until::time_passed, options_.clock() + length);
 }
 
-void WindowPresenter::finish(const Screen& screen) {
+void WindowPresenter::finish(const Screen& screen, std::span<const std::string>) {
     if (finished_) return;
     finished_ = true;
     close_window();

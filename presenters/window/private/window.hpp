@@ -57,7 +57,7 @@ public:
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen& screen, KeyQueue& keys,
                      std::chrono::milliseconds length) override;
-    void finish(const Screen& screen) override;
+    void finish(const Screen& screen, std::span<const std::string> error_lines) override;
 
     // For tests: the window, how it is drawn, the frames drawn so far, the last one when
     // captured, and the beeps handed to the audio device.

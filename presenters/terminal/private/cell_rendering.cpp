@@ -15,6 +15,8 @@ namespace {
 
 using CellRow = std::array<std::uint8_t, glyph_width>;
 
+constexpr char32_t light_shade = U'\u2591';
+
 CellRow pixel_row(const Screen& screen, int row, int column, int y) {
     CellRow colours{};
     const int x0 = (column - 1) * glyph_width;
@@ -59,17 +61,30 @@ TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
     int run = 1;
     while (run < glyph_width && colours[static_cast<std::size_t>(run)] == left) ++run;
     const std::uint8_t right = run < glyph_width ? colours[static_cast<std::size_t>(run)] : left;
+    // With 8 colours a bright colour is its dim one made bold, which many terminals
+    // do not draw brighter: a dim colour of a line is shaded there, so that the
+    // bar's lit part stays apart from its unlit part.
+    const bool shade_dim = look.depth == ColourDepth::eight;
+    const auto is_dim = [](std::uint8_t c) { return c != colour::black && c < 8; };
     if (look.charset == Charset::unicode) {
-        if (run == glyph_width)
-            return left == colour::black
-                       ? TerminalCell{}
-                       : TerminalCell{left_block(glyph_width), left, colour::black};
+        if (run == glyph_width) {
+            if (left == colour::black) return TerminalCell{};
+            if (shade_dim && is_dim(left)) return {light_shade, left, colour::black};
+            return {left_block(glyph_width), left, colour::black};
+        }
+        if (shade_dim && is_dim(left) && right == colour::black && run * 2 >= glyph_width)
+            return {light_shade, left, colour::black};
+        // The boundary stays on its pixel column; the unlit rest of the cell is black.
+        if (shade_dim && left >= 8 && right == left - 8)
+            return {left_block(run), left, colour::black};
         return {left_block(run), left, right};
     }
     // Plain characters: the cell takes the colour of most of its columns, as a
-    // background where the terminal has it, else as a bright mark on the dim colour.
+    // background where the terminal has it, else as a bright mark on the dim colour,
+    // with the dim colour itself dotted on black.
     const std::uint8_t most = run * 2 >= glyph_width ? left : right;
-    if (look.depth == ColourDepth::sixteen || most < 8) return {U' ', most, most};
+    if (look.depth == ColourDepth::sixteen || most == colour::black) return {U' ', most, most};
+    if (most < 8) return {U':', most, colour::black};
     return {U'#', most, static_cast<std::uint8_t>(most - 8)};
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen/utf8.hpp"
 
@@ -75,6 +76,13 @@ public:
         for (int row = 1; row <= rows_; ++row)
             if (row_text(row).find(needle) != std::string::npos) return true;
         return false;
+    }
+
+    // Where the terminal's cursor stands, counted from (1, 1).
+    std::pair<int, int> cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return {pos.row + 1, pos.col + 1};
     }
 
     bool on_alternate_screen() const { return alternate_screen_; }

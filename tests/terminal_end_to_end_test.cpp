@@ -189,10 +189,14 @@ TEST(TerminalEndToEnd, ATooSmallTerminalAsksToBeEnlargedAndIsRedrawnWholeOnceItI
     session.resize({24, 80});
     ASSERT_TRUE(session.wait_for_text("at least 80 x 30"));
     EXPECT_FALSE(session.terminal().screen_contains("Character Editor"));
-    // Keys still reach the editor meanwhile.
+    // A key typed meanwhile rings the bell and is dropped: nobody saw what it would do.
+    const int bells_before = session.terminal().bells();
     session.editor().type("n");
-    session.editor().read_for(300ms);
+    ASSERT_TRUE(
+        session.editor().read_until([&] { return session.terminal().bells() != bells_before; }));
     session.resize({30, 80});
+    ASSERT_TRUE(session.wait_for_text("Ada Quickfist"));
+    session.editor().type("n");
     ASSERT_TRUE(session.wait_for_text("Bo Ironjaw"));
     session.editor().read_until_quiet();
     const EmulatedTerminal& terminal = session.terminal();
@@ -227,22 +231,53 @@ TEST(TerminalEndToEnd, ControlBytesInANameReachTheTerminalOnlyAsTheirGlyphs) {
     EXPECT_TRUE(terminal.screen_contains("No Changes Saved."));
 }
 
-TEST(TerminalEndToEnd, ASuspendedEditorGivesTheTerminalBackUntilItContinues) {
+TEST(TerminalEndToEnd, ATooSmallTerminalStillEndsOnCtrlC) {
     const auto roster = test::make_record(first_boxer());
     TerminalSession session(roster);
     ASSERT_TRUE(session.wait_for_menu());
-    session.editor().send_signal(SIGTSTP);
+    session.resize({24, 80});
+    ASSERT_TRUE(session.wait_for_text("at least 80 x 30"));
+    session.editor().type("\x03");
+    EXPECT_EQ(session.editor().wait_exit(), 130);
+    expect_terminal_given_back(session.terminal());
+    EXPECT_EQ(test::read_bytes(session.folder().roster()), roster);
+}
+
+struct Suspension {
+    const char* name;
+    int signal_number;  // 0: Ctrl+Z typed
+};
+
+class TerminalSuspension : public ::testing::TestWithParam<Suspension> {};
+
+TEST_P(TerminalSuspension, ASuspendedEditorGivesTheTerminalBackUntilItContinues) {
+    const auto roster = test::make_record(first_boxer());
+    TerminalSession session(roster);
+    ASSERT_TRUE(session.wait_for_menu());
+    if (GetParam().signal_number == 0)
+        session.editor().type("\x1a");
+    else
+        session.editor().send_signal(GetParam().signal_number);
     ASSERT_TRUE(
         session.editor().read_until([&] { return !session.terminal().on_alternate_screen(); }));
     EXPECT_EQ(session.terminal().row_text(1), history_line);
+    EXPECT_TRUE(session.terminal().cursor_visible());
+    ASSERT_TRUE(session.editor().read_until([&] { return session.editor().stopped(); }));
     session.editor().send_signal(SIGCONT);
     ASSERT_TRUE(
         session.editor().read_until([&] { return session.terminal().on_alternate_screen(); }));
     ASSERT_TRUE(session.wait_for_menu());
     EXPECT_EQ(session.terminal().text(4, 17, 13), "Ada Quickfist");
+    // The alternate screen was cleared on the way back: the page was drawn whole.
+    EXPECT_EQ(session.terminal().text(1, 22, 31), "Character Editor -- Leatherfist");
+    EXPECT_EQ(session.terminal().cell(14, 41).character, full_block);
     session.editor().type("\x1b");
     EXPECT_EQ(session.editor().wait_exit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalSuspension,
+                         ::testing::Values(Suspension{"CtrlZ", 0}, Suspension{"Sigtstp", SIGTSTP}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class TerminalFatalSignal : public ::testing::TestWithParam<int> {};
 

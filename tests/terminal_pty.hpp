@@ -132,6 +132,15 @@ public:
 
     void send_signal(int signal_number) { ::kill(pid_, signal_number); }
 
+    // Whether the editor is stopped (as by Ctrl+Z or SIGTSTP), from the kernel's view.
+    bool stopped() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The state follows the command's name, which is in parentheses.
+        const std::size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+    }
+
     // Waits for the editor to end, reading what it still sends; its exit status, or
     // 128 and the signal's number when a signal ended it.
     std::optional<int> wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {

@@ -25,6 +25,13 @@ public:
         test::write_bytes(folder_.roster(), roster);
         start(folder_.path(), size, std::move(arguments));
     }
+    // On a terminal of type `term` in `locale`.
+    TerminalSession(const std::vector<std::uint8_t>& roster, PtySize size, std::string term,
+                    std::string locale)
+        : terminal_(size.rows, size.columns) {
+        test::write_bytes(folder_.roster(), roster);
+        start(folder_.path(), size, {"--terminal"}, std::move(term), std::move(locale));
+    }
     // Runs in `folder`, whose roster is there already (another session's, say).
     explicit TerminalSession(const std::filesystem::path& folder) : terminal_(30, 80) {
         start(folder, {}, {"--terminal"});
@@ -47,12 +54,15 @@ public:
 
 private:
     void start(const std::filesystem::path& folder, PtySize size,
-               std::vector<std::string> arguments) {
+               std::vector<std::string> arguments, std::string term = "xterm-256color",
+               std::string locale = "C.UTF-8") {
         terminal_.feed(history_line + "\r\n");
         PtyRun run;
         run.folder = folder;
         run.size = size;
         run.arguments = std::move(arguments);
+        run.term = std::move(term);
+        run.locale = std::move(locale);
         editor_ = std::make_unique<EditorOnPty>(run);
         editor_->set_sink([this](std::string_view bytes) { terminal_.feed(bytes); });
         terminal_.set_reply([this](std::string_view bytes) { editor_->type(bytes); });

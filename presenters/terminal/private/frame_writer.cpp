@@ -25,6 +25,14 @@ void FrameWriter::invalidate() {
     whole_ = true;
 }
 
+void FrameWriter::place(PageOnTerminal placement) {
+    codes_.moves = std::move(placement.moves);
+    codes_.column_moves = std::move(placement.column_moves);
+    margin_ = std::move(placement.margin);
+    at_top_left_ = placement.at_top_left;
+    whole_ = true;
+}
+
 std::string FrameWriter::frame(std::span<const TerminalCell> cells,
                                std::optional<InputCursor> cursor) {
     std::string out;
@@ -82,8 +90,20 @@ void FrameWriter::clear(std::string& out) {
         current_->background = 0;
     }
     out += codes_.clear_all;
-    cursor_row_ = 0;
-    cursor_column_ = 0;
+    cursor_row_.reset();
+    cursor_column_.reset();
+    if (at_top_left_) {
+        cursor_row_ = 0;
+        cursor_column_ = 0;
+    }
+    if (!margin_.empty()) {
+        // The margin's bytes leave the background black and the cursor somewhere else.
+        out += margin_;
+        current_ = Attributes{};
+        current_->background = 0;
+        cursor_row_.reset();
+        cursor_column_.reset();
+    }
     // Cleared to black the blanks are drawn already; cleared to the terminal's own
     // background, every cell must be drawn.
     const bool blanks_drawn = !coloured || codes_.background_erases;

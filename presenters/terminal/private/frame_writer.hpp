@@ -21,6 +21,9 @@ public:
     // Forget what the terminal shows: the next frame clears it and draws every cell.
     void invalidate();
 
+    // Puts the page where `placement` says; the next frame is whole.
+    void place(PageOnTerminal placement);
+
     // The bytes for a frame of page_rows x text_columns cells, row by row, with the
     // terminal's cursor at the line input's editing position (a cell of the page,
     // from 1), if any; empty when the terminal already shows it.
@@ -52,6 +55,8 @@ private:
 
     TerminalCodes codes_;
     TerminalLook look_;
+    std::string margin_;
+    bool at_top_left_ = true;
     bool whole_ = true;
     std::vector<TerminalCell> shown_;
     std::optional<Attributes> current_;

@@ -67,6 +67,9 @@ std::string size_notice(TerminalSize size) {
     return notice;
 }
 
+// Ctrl+Z, which raw mode hands over as a byte instead of stopping the editor.
+constexpr std::uint8_t key_suspend = 0x1A;
+
 std::optional<InputCursor> cursor_of(const Screen& screen) {
     if (screen.mode() == DisplayMode::startup_text || !screen.input_cursor()) return std::nullopt;
     const InputCursor& cursor = *screen.input_cursor();
@@ -145,8 +148,9 @@ void TerminalPresenter::leave() {
     signals_.reset();
 }
 
-// Ctrl+Z does not stop the editor (it is a key in raw mode), but SIGTSTP from
-// elsewhere does: the terminal is given back while the editor is stopped.
+// Ctrl+Z (a byte in raw mode) and SIGTSTP stop the editor as the terminal's own
+// suspend key would: the terminal is given back while it is stopped. SIGSTOP, since
+// SIGTSTP is caught here, and since it stops an orphaned process group too.
 void TerminalPresenter::suspend() {
     restore_terminal();
     ::raise(SIGSTOP);
@@ -171,8 +175,8 @@ void TerminalPresenter::finish(const Screen& screen, std::span<const std::string
     write_left_text(screen, options_.output_fd);
     if (was_open && look_.charset == Charset::plain)
         std::fputs(
-            "leatherfist-editor: the terminal's locale is not UTF-8, so plain characters "
-            "stood in for the page's own\n",
+            "leatherfist-editor: the locale is not UTF-8, so plain ASCII characters stood in "
+            "for the page's accented letters, symbols and bar blocks\n",
             stderr);
 }
 
@@ -261,6 +265,15 @@ void TerminalPresenter::push_keys(const std::vector<Key>& decoded, KeyQueue& key
             input_ = interrupted_by(SIGINT);
             return;
         }
+        if (key.is(key_suspend)) {
+            suspend();
+            continue;
+        }
+        // Nobody can see what a key would do to a page that is not shown.
+        if (too_small_) {
+            send(writer_->bells(1));
+            continue;
+        }
         keys.push(key);
     }
 }
@@ -272,10 +285,13 @@ void TerminalPresenter::follow_size() {
     columns_ = size->columns;
     too_small_ = !large_enough(*size);
     // Whatever the terminal did with its cells while resizing, the next frame is whole.
-    if (too_small_)
+    if (too_small_) {
         send(writer_->notice(size_notice(*size)));
-    else
-        writer_->invalidate();
+        return;
+    }
+    // Centred, the page sits in a black frame rather than in the top left corner.
+    writer_->place(place_on_terminal(writer_->codes(), (rows_ - page_rows) / 2,
+                                     (columns_ - text_columns) / 2, rows_, columns_));
 }
 
 void TerminalPresenter::refresh(const Screen& screen) {

@@ -89,13 +89,9 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
         flag_capability("am") && !flag_capability("xenl") && codes.margins_off.empty();
     codes.colour_count = std::max(0, tigetnum("colors"));
 
-    codes.moves.reserve(static_cast<std::size_t>(page_rows * text_columns));
-    for (int row = 0; row < page_rows; ++row)
-        for (int column = 0; column < text_columns; ++column)
-            codes.moves.push_back(with_parameters(cup, row, column));
-    if (const std::string hpa = string_capability("hpa"); !hpa.empty())
-        for (int column = 0; column < text_columns; ++column)
-            codes.column_moves.push_back(with_parameters(hpa, column));
+    // tiparm needs no loaded description, so the page can be placed anew on a resize.
+    codes.cup_template = cup;
+    codes.hpa_template = string_capability("hpa");
     const std::string setaf = string_capability("setaf");
     const std::string setab = string_capability("setab");
     for (int colour_number = 0; colour_number < 16; ++colour_number) {
@@ -110,7 +106,45 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
             codes.named_keys.emplace_back(std::move(bytes), key);
 
     del_curterm(cur_term);
+    PageOnTerminal at_top_left = place_on_terminal(codes, 0, 0, page_rows, text_columns);
+    codes.moves = std::move(at_top_left.moves);
+    codes.column_moves = std::move(at_top_left.column_moves);
     return codes;
+}
+
+PageOnTerminal place_on_terminal(const TerminalCodes& codes, int top, int left, int height,
+                                 int width) {
+    PageOnTerminal placement;
+    placement.at_top_left = top == 0 && left == 0;
+    placement.moves.resize(static_cast<std::size_t>(page_rows * text_columns));
+    for (int row = 0; row < page_rows; ++row)
+        for (int column = 0; column < text_columns; ++column)
+            placement.moves[static_cast<std::size_t>(row * text_columns + column)] =
+                with_parameters(codes.cup_template, top + row, left + column);
+    if (!codes.hpa_template.empty())
+        for (int column = 0; column < text_columns; ++column)
+            placement.column_moves.push_back(with_parameters(codes.hpa_template, left + column));
+
+    // Where clearing leaves the terminal's own background, the margin is painted
+    // black as the page's own background, so that a light theme frames the page.
+    if (codes.colour_count < 8 || codes.background_erases) return placement;
+    const auto paint = [&](int row, int first, int last) {
+        if (codes.skip_bottom_right && row == height - 1) last = std::min(last, width - 2);
+        if (first > last) return;
+        placement.margin += with_parameters(codes.cup_template, row, first);
+        placement.margin.append(static_cast<std::size_t>(last - first + 1), ' ');
+    };
+    for (int row = 0; row < height; ++row) {
+        if (row < top || row >= top + page_rows) {
+            paint(row, 0, width - 1);
+        } else {
+            paint(row, 0, left - 1);
+            paint(row, left + text_columns, width - 1);
+        }
+    }
+    if (!placement.margin.empty())
+        placement.margin = codes.reset_attributes + codes.backgrounds[0] + placement.margin;
+    return placement;
 }
 
 }  // namespace lf

@@ -34,9 +34,13 @@ struct TerminalCodes {
     // Writing the bottom right cell would scroll the screen, and cannot be prevented.
     bool skip_bottom_right = false;
     int colour_count = 0;
-    // Cursor moves to (row, column) of the page, counted from 0, row by row.
+    // The parameterised moves (cup, hpa) the tables below are made from.
+    std::string cup_template;
+    std::string hpa_template;
+    // Cursor moves to (row, column) of the page, counted from 0, row by row, wherever
+    // the page stands on the terminal.
     std::vector<std::string> moves;
-    // Moves to a column of the cursor's row, when the terminal has them.
+    // Moves to a column of the page on the cursor's row, when the terminal has them.
     std::vector<std::string> column_moves;
     std::array<std::string, 16> foregrounds;
     std::array<std::string, 16> backgrounds;
@@ -48,6 +52,21 @@ struct TerminalCodes {
         return moves[static_cast<std::size_t>(row * text_columns + column)];
     }
 };
+
+// Where the page stands on a terminal larger than it: the moves to its cells, and
+// the bytes that paint the margin around it black after a clear.
+struct PageOnTerminal {
+    std::vector<std::string> moves;
+    std::vector<std::string> column_moves;
+    std::string margin;
+    // Whether the page's first cell is the terminal's, where a clear leaves the cursor.
+    bool at_top_left = true;
+};
+
+// The page with its top left cell at (top, left), counted from 0, on a terminal of
+// `width` x `height` cells.
+PageOnTerminal place_on_terminal(const TerminalCodes& codes, int top, int left, int height,
+                                 int width);
 
 // Looks the terminal type up (nullptr: $TERM) for the terminal on `fd`; the reason
 // when there is no usable description.

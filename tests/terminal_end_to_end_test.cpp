@@ -271,6 +271,8 @@ TEST_P(TerminalSuspension, ASuspendedEditorGivesTheTerminalBackUntilItContinues)
     // The alternate screen was cleared on the way back: the page was drawn whole.
     EXPECT_EQ(session.terminal().text(1, 22, 31), "Character Editor -- Leatherfist");
     EXPECT_EQ(session.terminal().cell(14, 41).character, full_block);
+    // The menu hides the cursor that the shell had shown.
+    EXPECT_FALSE(session.terminal().cursor_visible());
     session.editor().type("\x1b");
     EXPECT_EQ(session.editor().wait_exit(), 0);
 }

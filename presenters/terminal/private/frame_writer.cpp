@@ -23,6 +23,8 @@ FrameWriter::FrameWriter(TerminalCodes codes, TerminalLook look)
 
 void FrameWriter::invalidate() {
     whole_ = true;
+    // Whoever had the terminal meanwhile may have shown or hidden its cursor.
+    cursor_shown_ = CursorShown::unknown;
 }
 
 void FrameWriter::place(PageOnTerminal placement) {
@@ -30,6 +32,7 @@ void FrameWriter::place(PageOnTerminal placement) {
     codes_.column_moves = std::move(placement.column_moves);
     margin_ = std::move(placement.margin);
     at_top_left_ = placement.at_top_left;
+    at_bottom_right_ = placement.at_bottom_right;
     whole_ = true;
 }
 
@@ -39,7 +42,7 @@ std::string FrameWriter::frame(std::span<const TerminalCell> cells,
     if (whole_) clear(out);
     for (std::size_t i = 0; i < cell_count && i < cells.size(); ++i) {
         if (cells[i] == shown_[i]) continue;
-        if (codes_.skip_bottom_right && i == cell_count - 1) continue;
+        if (codes_.skip_bottom_right && at_bottom_right_ && i == cell_count - 1) continue;
         move_to(out, static_cast<int>(i) / text_columns, static_cast<int>(i) % text_columns, cells);
         put(out, cells[i]);
         shown_[i] = cells[i];

@@ -18,7 +18,8 @@ class FrameWriter {
 public:
     FrameWriter(TerminalCodes codes, TerminalLook look);
 
-    // Forget what the terminal shows: the next frame clears it and draws every cell.
+    // Forget what the terminal shows: the next frame clears it, draws every cell and
+    // shows or hides the cursor.
     void invalidate();
 
     // Puts the page where `placement` says; the next frame is whole.
@@ -57,6 +58,7 @@ private:
     TerminalLook look_;
     std::string margin_;
     bool at_top_left_ = true;
+    bool at_bottom_right_ = true;
     bool whole_ = true;
     std::vector<TerminalCell> shown_;
     std::optional<Attributes> current_;

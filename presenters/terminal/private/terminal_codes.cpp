@@ -116,6 +116,7 @@ PageOnTerminal place_on_terminal(const TerminalCodes& codes, int top, int left, 
                                  int width) {
     PageOnTerminal placement;
     placement.at_top_left = top == 0 && left == 0;
+    placement.at_bottom_right = top + page_rows == height && left + text_columns == width;
     placement.moves.resize(static_cast<std::size_t>(page_rows * text_columns));
     for (int row = 0; row < page_rows; ++row)
         for (int column = 0; column < text_columns; ++column)

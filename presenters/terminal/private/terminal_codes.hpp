@@ -61,6 +61,8 @@ struct PageOnTerminal {
     std::string margin;
     // Whether the page's first cell is the terminal's, where a clear leaves the cursor.
     bool at_top_left = true;
+    // Whether the page's last cell is the terminal's, which may scroll when written.
+    bool at_bottom_right = true;
 };
 
 // The page with its top left cell at (top, left), counted from 0, on a terminal of

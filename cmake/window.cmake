@@ -1,5 +1,19 @@
 # The SDL window presenter: the only part of the editor that links SDL.
 file(GLOB LF_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/presenters/window/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/presenters/window/private/*.cpp)
-add_library(leatherfist_window STATIC ${LF_WINDOW_SOURCES})
+
+# The window's icon is drawn at build time from the built-in font, so the program
+# carries it as a table like the font itself.
+add_executable(make-window-icon ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_window_icon.cpp)
+target_link_libraries(make-window-icon PRIVATE leatherfist_core)
+set(LF_WINDOW_ICON ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
+add_custom_command(
+  OUTPUT ${LF_WINDOW_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND make-window-icon ${LF_WINDOW_ICON}
+  DEPENDS make-window-icon
+  COMMENT "Drawing the window's icon from the built-in font"
+  VERBATIM)
+
+add_library(leatherfist_window STATIC ${LF_WINDOW_SOURCES} ${LF_WINDOW_ICON})
 target_link_libraries(leatherfist_window PUBLIC leatherfist_presenters SDL2::SDL2)

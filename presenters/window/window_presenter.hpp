@@ -1,7 +1,7 @@
 #pragma once
 // The editor in an SDL window: the page enlarged by whole factors, keys from SDL's
 // keyboard and text events, the bell through SDL audio, and at the end the text
-// screen left on the terminal.
+// screen shown until a key is pressed, then left on the terminal.
 
 #include <memory>
 

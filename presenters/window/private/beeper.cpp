@@ -1,10 +1,8 @@
 #include "presenters/window/private/beeper.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
+
+#include "presenters/window/private/quiet_standard_error.hpp"
 
 namespace lf {
 
@@ -29,37 +27,13 @@ std::vector<std::int16_t> square_wave(int sample_rate) {
     return samples;
 }
 
-// Without a sound card the ALSA library reports so on standard error by itself. The
-// bell is optional, so those lines are kept off the user's terminal.
-class QuietStandardError {
-public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-    ~QuietStandardError() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
-
 }  // namespace
 
 bool Beeper::open() {
     if (state_ != Device::untried) return state_ == Device::open;
     state_ = Device::missing;
+    // Without a sound card the ALSA library says so on standard error by itself; the
+    // bell is optional, so that stays off the user's terminal.
     const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};

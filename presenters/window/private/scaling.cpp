@@ -20,4 +20,20 @@ int initial_scale(int usable_width, int usable_height, int page_width, int page_
                                 (usable_height - title_bar_allowance) / page_height));
 }
 
+namespace {
+
+// Units for `page` pixels when `units` hold `pixels` of them, rounded up.
+int units_for(int page, int units, int pixels) {
+    if (units <= 0 || pixels <= 0) return page;
+    const long long wanted = (static_cast<long long>(page) * units + pixels - 1) / pixels;
+    return static_cast<int>(std::max<long long>(page, wanted));
+}
+
+}  // namespace
+
+WindowSize minimum_window_size(WindowSize points, WindowSize pixels, WindowSize page) {
+    return {units_for(page.width, points.width, pixels.width),
+            units_for(page.height, points.height, pixels.height)};
+}
+
 }  // namespace lf

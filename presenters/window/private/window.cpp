@@ -9,10 +9,15 @@
 
 #include "presenters/left_text.hpp"
 #include "presenters/title.hpp"
+#include "presenters/window/private/quiet_standard_error.hpp"
 #include "presenters/window/private/renderer_canvas.hpp"
 #include "presenters/window/private/renderer_choice.hpp"
 #include "presenters/window/private/scaling.hpp"
 #include "presenters/window/private/surface_canvas.hpp"
+#include "presenters/window/private/window_icon.hpp"
+#include "screen/code_page_437.hpp"
+#include "screen/page.hpp"
+#include "screen/utf8.hpp"
 
 namespace lf {
 
@@ -33,6 +38,63 @@ Error no_display(const std::string& why) {
 bool is_virtual_driver(const char* name) {
     return name != nullptr &&
            (SDL_strcasecmp(name, "dummy") == 0 || SDL_strcasecmp(name, "offscreen") == 0);
+}
+
+// The display a variable names, when SDL was free to try it (no SDL_VIDEODRIVER, or
+// that very driver).
+std::optional<std::string> display_named(const char* variable, const char* driver) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && *chosen != '\0' && SDL_strcasecmp(chosen, driver) != 0)
+        return std::nullopt;
+    const char* name = std::getenv(variable);
+    if (name == nullptr || *name == '\0') return std::nullopt;
+    return std::string(name);
+}
+
+// Where the user's DISPLAY or WAYLAND_DISPLAY names a display that SDL could not
+// reach, that is the reason to give: SDL's own ("No available video device", or the
+// virtual driver it fell back on) would hide the stale name.
+std::optional<std::string> unreachable_displays() {
+    const auto x11 = display_named("DISPLAY", "x11");
+    const auto wayland = display_named("WAYLAND_DISPLAY", "wayland");
+    if (x11 && wayland) return "cannot open display " + *x11 + " nor Wayland display " + *wayland;
+    if (x11) return "cannot open display " + *x11;
+    if (wayland) return "cannot open Wayland display " + *wayland;
+    return std::nullopt;
+}
+
+// A line of text as code page 437 bytes the page shows as they are: characters it
+// lacks, and control characters, become question marks.
+std::string page_bytes_of(std::string_view utf8) {
+    std::string bytes;
+    for (const char32_t code_point : code_points_of(utf8)) {
+        const std::optional<std::uint8_t> byte =
+            code_point < 0x20 || code_point == 0x7F ? std::nullopt : cp437_of_unicode(code_point);
+        bytes += static_cast<char>(byte && *byte >= 0x20 ? *byte : '?');
+    }
+    return bytes;
+}
+
+// What the text screen shows once the editor has ended: the screen it left, and after
+// an error trap the trap's lines below, as a DOS prompt shows them after the program.
+Screen left_screen(const Screen& screen, std::span<const std::string> error_lines) {
+    Screen left = screen;
+    if (left.mode() != DisplayMode::text) show_text_screen(left);
+    left.set_input_cursor(std::nullopt);
+    if (error_lines.empty()) return left;
+    set_colour(left, colour::light_grey);
+    for (const std::string& line : error_lines) put_text_line(left, page_bytes_of(line));
+    return left;
+}
+
+void set_icon(SDL_Window* window) {
+    // SDL copies the pixels; the table itself is never written.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(window_icon_pixels.data()), icon_width, icon_height, 32,
+        icon_width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 // The cursor mark in page pixels: an underline to overwrite, a half-cell block to insert.
@@ -156,17 +218,26 @@ Result<> WindowPresenter::open_graphics() {
     // Software drawing goes to the display as it is, never through a GL texture, which
     // would load GL after all; the user's own setting of it still wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Joysticks and game controllers stay off: they would make SDL poll.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return no_display(sdl_reason());
-    sdl_started_ = true;
-
     Result<> opened;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (options_.virtual_display == VirtualDisplay::refuse && is_virtual_driver(driver)) {
-        opened = no_display(std::string("only SDL's \"") + driver +
-                            "\" video driver was found, which shows nothing");
-    } else {
-        opened = open_window();
+    {
+        // libwayland, Mesa and dbus say what they miss on standard error by themselves;
+        // the editor says on its own what it could not open.
+        const QuietStandardError quiet;
+        // Joysticks and game controllers stay off: they would make SDL poll.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            const auto unreachable = unreachable_displays();
+            return no_display(unreachable ? *unreachable : sdl_reason());
+        }
+        sdl_started_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (options_.virtual_display == VirtualDisplay::refuse && is_virtual_driver(driver)) {
+            const auto unreachable = unreachable_displays();
+            opened = no_display(unreachable ? *unreachable
+                                            : std::string("only SDL's \"") + driver +
+                                                  "\" video driver was found, which shows nothing");
+        } else {
+            opened = open_window();
+        }
     }
     if (!opened) {
         close_window();
@@ -195,17 +266,43 @@ Result<> WindowPresenter::open_window() {
         const int scale = initial_scale(usable.w, usable.h, page_width, page_height);
         size = {page_width * scale, page_height * scale};
     }
-    window_ =
-        SDL_CreateWindow(program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                         size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    size.width = std::max(size.width, page_width);
+    size.height = std::max(size.height, page_height);
+    // Hidden until its icon and its minimum size are set, so the window manager has
+    // both before it first places the window.
+    window_ = SDL_CreateWindow(program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.width, size.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) return no_display(sdl_reason());
-    // Smaller, the window would cut off part of the page.
-    SDL_SetWindowMinimumSize(window_, page_width, page_height);
+    set_icon(window_);
+    keep_minimum_size();
+    SDL_ShowWindow(window_);
+    // Only a shown window knows its size in pixels under HiDPI scaling.
+    keep_minimum_size();
     auto opened = open_canvas(window_);
     if (!opened) return Error{opened.error()};
     canvas_ = std::move(opened->canvas);
     renderer_report_ = std::move(opened->report);
     return {};
+}
+
+// Smaller, the window would cut off part of the page. Under HiDPI scaling the page
+// needs its size in pixels, which may be more or fewer window units; and a window
+// manager that ignored the limit gets the window back at its smallest.
+void WindowPresenter::keep_minimum_size() {
+    WindowSize points;
+    SDL_GetWindowSize(window_, &points.width, &points.height);
+    WindowSize pixels;
+    SDL_GetWindowSizeInPixels(window_, &pixels.width, &pixels.height);
+    const WindowSize least = minimum_window_size(points, pixels, {page_width, page_height});
+    int least_width = 0;
+    int least_height = 0;
+    SDL_GetWindowMinimumSize(window_, &least_width, &least_height);
+    if (least_width != least.width || least_height != least.height)
+        SDL_SetWindowMinimumSize(window_, least.width, least.height);
+    if (points.width < least.width || points.height < least.height)
+        SDL_SetWindowSize(window_, std::max(points.width, least.width),
+                          std::max(points.height, least.height));
 }
 
 void WindowPresenter::close_window() {
@@ -223,14 +320,28 @@ InputState WindowPresenter::pause(const Screen& screen, KeyQueue& keys,
     return run_events(screen, keys, Until::time_passed, options_.clock() + length);
 }
 
-void WindowPresenter::finish(const Screen& screen, std::span<const std::string>) {
+void WindowPresenter::finish(const Screen& screen, std::span<const std::string> error_lines) {
     if (finished_) return;
     finished_ = true;
+    // A closed window or an interrupt already said the user is done.
+    if (window_ != nullptr && input_.is_open() && options_.linger == Linger::until_key)
+        linger(left_screen(screen, error_lines));
     close_window();
     beeper_.close();
     if (sdl_started_) SDL_Quit();
     sdl_started_ = false;
     write_left_text(screen, options_.text_fd);
+}
+
+// Blocks on SDL's events until a key, a close or a quit; redraws when the window needs it.
+void WindowPresenter::linger(const Screen& screen) {
+    lingering_ = true;
+    KeyQueue keys;
+    run_events(screen, keys, Until::key_queued, Clock::time_point::max());
+    lingering_ = false;
+    // The screen shown dies with this call.
+    shown_screen_ = nullptr;
+    shown_version_.reset();
 }
 
 InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Until until,
@@ -278,10 +389,14 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
                 case SDL_WINDOWEVENT_CLOSE:
                     input_ = input_closed;
                     break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    keep_minimum_size();
+                    window_stale_ = true;
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED:
                     window_stale_ = true;
@@ -297,6 +412,9 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
             if (canvas_ != nullptr && canvas_->forgets_page_on(event)) shown_version_.reset();
             window_stale_ = true;
             return;
+        case SDL_KEYDOWN:
+            if (lingering_ && event.key.repeat != 0) return;
+            break;
         default:
             break;
     }

@@ -16,6 +16,7 @@
 #include "presenters/window/private/beeper.hpp"
 #include "presenters/window/private/canvas.hpp"
 #include "presenters/window/private/key_translation.hpp"
+#include "presenters/window/private/scaling.hpp"
 #include "presenters/window/window_presenter.hpp"
 
 namespace lf {
@@ -27,10 +28,9 @@ enum class VirtualDisplay { refuse, allow };
 // Whether each drawn frame is read back from the renderer, for tests.
 enum class FrameCapture { off, keep_last };
 
-struct WindowSize {
-    int width = 0;
-    int height = 0;
-};
+// At the end the window stays up on the text screen the editor left, until a key is
+// pressed, the window is closed or an interrupt comes; tests close it at once.
+enum class Linger { off, until_key };
 
 struct WindowOptions {
     VirtualDisplay virtual_display = VirtualDisplay::refuse;
@@ -38,6 +38,7 @@ struct WindowOptions {
     // that fits the display.
     std::optional<WindowSize> window_size;
     FrameCapture capture = FrameCapture::off;
+    Linger linger = Linger::until_key;
     // Where the text left at the end goes.
     int text_fd = STDOUT_FILENO;
     // Where the debug line goes when LEATHERFIST_DEBUG asks for it.
@@ -74,6 +75,8 @@ private:
 
     Result<> open_window();
     void close_window();
+    void keep_minimum_size();
+    void linger(const Screen& screen);
     InputState run_events(const Screen& screen, KeyQueue& keys, Until until,
                           Clock::time_point deadline);
     void handle(const SDL_Event& event, KeyQueue& keys);
@@ -89,6 +92,8 @@ private:
     std::string renderer_report_;
     bool sdl_started_ = false;
     bool finished_ = false;
+    // While lingering, a held key's repeats are no new key press.
+    bool lingering_ = false;
 
     InputState input_ = input_open;
     KeyTranslation translation_;

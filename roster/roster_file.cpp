@@ -35,6 +35,7 @@ bool refill(RosterFile& roster) {
     }
 }
 
+// DOS names are plain ASCII, so only A to Z fold; other bytes must match as they are.
 bool same_ignoring_case(const std::string& name, std::string_view wanted) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     return name.size() == wanted.size() &&

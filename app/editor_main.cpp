@@ -1,8 +1,10 @@
 // leatherfist-editor: the editor in a window, or else in the terminal it was
-// started from. The command line only chooses how the editor is shown.
+// started from. The command line chooses how it is shown and the game's folder.
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,36 +20,84 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
+// What the one-line option descriptions leave out: where the roster is looked
+// for, the keys of the original, and the exit statuses.
+constexpr const char* help_footer = R"(Roster:
+  DIR/BCDATA1.DAT; when it is missing, the one file in DIR whose name is
+  BCDATA1.DAT in other letter case (bcdata1.dat, as a DOS archive often
+  unpacks). With neither, an empty BCDATA1.DAT is created. Two or more such
+  variants and no BCDATA1.DAT end the run in the error trap, naming them.
+
+Keys:
+  At the menu:     N  next boxer    E  edit the boxer shown    ESC  quit
+  In a field:      Enter takes the number, Backspace deletes before the cursor,
+                   Left and Right arrows move, Home and End go to the ends,
+                   Ins switches insert and overwrite, Del deletes at the cursor,
+                   ESC clears the field
+  At the questions: Y maxes out the money (any other key keeps it);
+                   N does not save (any other key saves)
+
+Exit status:
+  0                 after a farewell
+  1                 after the error trap (its message and cause are repeated on
+                    standard error), or with neither a display nor a terminal
+  2                 a bad argument; nothing is opened
+  130               after Ctrl+C
+  128 + the signal  after SIGTERM or SIGHUP in the terminal, or after a signal
+                    (SIGINT, SIGTERM, SIGHUP, SIGQUIT) held while a save completed)";
+
+std::string version_text() {
+    return std::string("leatherfist-editor ") + LF_VERSION +
+           "\nThe page itself shows the original's own version line, \"Version 3.0\", on row "
+           "3.\n";
+}
+
+// A usage error, or nothing when `folder` names a folder.
+std::optional<std::string> folder_error(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return std::nullopt;
+    if (!std::filesystem::exists(status)) return "no such folder '" + folder + "'";
+    return "'" + folder + "' is not a folder";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Edits the boxers of the roster file BCDATA1.DAT in the current folder.\n"
+        "Edits the boxers of the roster file BCDATA1.DAT in DIR, or in the current folder.\n"
         "It opens a window when a display is there, else it runs in this terminal (at least 80 x "
         "30).",
         "leatherfist-editor"};
     bool window_only = false;
     bool terminal_only = false;
-    auto* window_flag = app.add_flag("--window", window_only, "only in a window");
-    app.add_flag("--terminal", terminal_only, "only in this terminal")->excludes(window_flag);
-    app.set_version_flag("--version", std::string("leatherfist-editor ") + LF_VERSION,
-                         "print the version and end");
+    std::string folder = ".";
+    app.set_help_flag("-h,--help", "print this help and end");
+    // Checked after parsing rather than as CLI11 exclusions, which crowd the help.
+    app.add_flag("--window", window_only, "show it only in a window");
+    app.add_flag("--terminal", terminal_only, "show it only in this terminal");
+    app.set_version_flag("--version", version_text(), "print the version and end");
+    app.add_option("DIR", folder, "the game's folder, where the roster is (default: this one)")
+        ->type_name("");
+    app.get_formatter()->column_width(20);
+    app.footer(help_footer);
     app.allow_extras();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion&) {
-        std::cout << "leatherfist-editor " << LF_VERSION << "\n";
+        std::cout << version_text();
         return 0;
-    } catch (const CLI::ExcludesError&) {
-        return usage_error("--window and --terminal cannot both be given");
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }
-    // The editor's job takes no arguments: anything left over is a mistake.
+    if (window_only && terminal_only)
+        return usage_error("--window and --terminal cannot both be given");
+    // One folder at most: anything left over is a mistake.
     if (!app.remaining().empty())
         return usage_error("unknown argument '" + app.remaining().front() + "'");
+    if (const std::optional<std::string> error = folder_error(folder)) return usage_error(*error);
 
     const auto window = lf::make_window_presenter();
     const auto terminal = lf::make_terminal_presenter();
@@ -55,7 +105,7 @@ int main(int argc, char** argv) {
     if (!terminal_only) candidates.push_back(window.get());
     if (!window_only) candidates.push_back(terminal.get());
     lf::FallbackPresenter presenter(candidates);
-    const lf::RunResult result = lf::run_editor(presenter, ".");
+    const lf::RunResult result = lf::run_editor(presenter, folder);
     // The display is gone by now, so these lines stay on the user's terminal.
     for (const std::string& line : result.error_lines) std::cerr << line << "\n";
     std::cerr << std::flush;

@@ -80,7 +80,7 @@ RunResult start_and_browse(Editor& editor) {
 }
 
 // Shows the trap's message where the cursor stands; returns the lines that
-// standard error repeats once the display is gone.
+// standard error repeats, since the end of the program clears the screen.
 std::vector<std::string> error_trap(Editor& editor, FailureCode code, const std::string& cause) {
     Screen& screen = editor.console.screen;
     if (code == FailureCode::illegal_request) {
@@ -92,10 +92,14 @@ std::vector<std::string> error_trap(Editor& editor, FailureCode code, const std:
     return {"Unknown Error. Oh Well.", cause};
 }
 
-// Closes the roster and gives the display back.
-void end_program(Editor& editor, const std::vector<std::string>& error_lines) {
+// Closes the roster and gives the display back. The program's end after the trap
+// returns the display to the text mode it left, so the page and its message go.
+void end_program(Editor& editor, const RunResult& result) {
     close_roster(editor.roster);
-    editor.console.presenter.finish(editor.console.screen, error_lines);
+    if (result.ending == Ending::error_trap &&
+        editor.console.screen.mode() == DisplayMode::graphics)
+        close_graphics_screen(editor.console);
+    editor.console.presenter.finish(editor.console.screen, result.error_lines);
 }
 
 }  // namespace
@@ -145,7 +149,7 @@ RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder) 
     } catch (const std::bad_alloc&) {
         result.error_lines = error_trap(editor, FailureCode::out_of_memory, "out of memory");
     }
-    end_program(editor, result.error_lines);
+    end_program(editor, result);
     return result;
 }
 

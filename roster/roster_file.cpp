@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/failure.hpp"
 
@@ -33,6 +35,49 @@ bool refill(RosterFile& roster) {
     }
 }
 
+// DOS names are plain ASCII, so only A to Z fold; other bytes must match as they are.
+bool same_ignoring_case(const std::string& name, std::string_view wanted) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return name.size() == wanted.size() &&
+           std::equal(name.begin(), name.end(), wanted.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// The names in the folder that are the roster's in other letter case, sorted so
+// that a message naming them is the same every run. An unreadable folder has none.
+std::vector<std::string> case_variants(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (same_ignoring_case(name, roster_file_name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The exact name when anything has it, else the one variant, else the exact name
+// to be created.
+std::filesystem::path choose_path(const RosterFile& roster) {
+    const std::filesystem::path exact = roster.folder / roster_file_name;
+    struct stat info {};
+    if (::lstat(exact.c_str(), &info) == 0) return exact;
+    const std::vector<std::string> variants = case_variants(roster.folder);
+    if (variants.size() == 1) return roster.folder / variants.front();
+    if (variants.size() > 1) {
+        std::string listed;
+        for (std::size_t i = 0; i < variants.size(); ++i) {
+            if (i > 0) listed += i + 1 == variants.size() ? " and " : ", ";
+            listed += (roster.folder / variants[i]).string();
+        }
+        throw Failure(
+            FailureCode::file_access,
+            "cannot choose between " + listed + ": rename the one to keep to " + roster_file_name);
+    }
+    return exact;
+}
+
 }  // namespace
 
 RosterFile::~RosterFile() {
@@ -40,14 +85,17 @@ RosterFile::~RosterFile() {
 }
 
 std::filesystem::path roster_path(const RosterFile& roster) {
-    return roster.folder / roster_file_name;
+    return roster.path.empty() ? roster.folder / roster_file_name : roster.path;
 }
 
 void open_roster(RosterFile& roster) {
-    const std::string path = roster_path(roster).string();
+    roster.path = choose_path(roster);
+    const std::string path = roster.path.string();
+    // A variant found is never created anew, should it vanish meanwhile.
+    const int create = roster.path.filename() == roster_file_name ? O_CREAT : 0;
     // Non-blocking, so that a FIFO of that name cannot hang the open; checked below.
     const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | create | flags, 0666);
     roster.access = RosterAccess::read_write;
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
         fd = ::open(path.c_str(), O_RDONLY | flags);

@@ -16,6 +16,8 @@ enum class RosterAccess { read_write, read_only };
 
 struct RosterFile {
     std::filesystem::path folder = ".";
+    // The file open_roster chose in the folder; a save checks that this name still means it.
+    std::filesystem::path path;
     int fd = -1;
     RosterAccess access = RosterAccess::read_write;
     std::uint64_t read_position = 0;
@@ -37,10 +39,12 @@ struct RosterFile {
     ~RosterFile();
 };
 
+// The file opened, or before that the exact name in the folder.
 std::filesystem::path roster_path(const RosterFile& roster);
 
-// Opens the roster in its folder, creating it empty when missing; falls back to
-// reading only when writing is refused.
+// Opens BCDATA1.DAT in the folder or else its one variant in other letter case (as
+// DOS archives unpack), creating BCDATA1.DAT empty when there is neither; falls back
+// to reading only when writing is refused. Two variants and no exact name fail.
 void open_roster(RosterFile& roster);
 bool roster_at_end(const RosterFile& roster);
 void read_next_record(RosterFile& roster, WorkingRecord& record);

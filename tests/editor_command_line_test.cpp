@@ -58,9 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{
             "Help", {"--help"}, 0, "Edits the boxers of the roster file BCDATA1.DAT", true, {}},
-        CommandCase{"Version", {"--version"}, 0, "leatherfist-editor " LF_VERSION "\n", false, {}},
+        CommandCase{"Version",
+                    {"--version"},
+                    0,
+                    "leatherfist-editor " LF_VERSION "\nThe page itself shows the original's own "
+                    "version line, \"Version 3.0\", on row 3.\n",
+                    false,
+                    {}},
         CommandCase{"UnknownArgument", {"--fast"}, 2, "", false, {"unknown argument '--fast'"}},
         CommandCase{"AnArgumentForTheEditorsJob", {"BCDATA1.DAT"}, 2, "", false, {"'BCDATA1.DAT'"}},
+        CommandCase{"NoSuchFolder", {"--terminal", "missing"}, 2, "", false, {"'missing'"}},
+        CommandCase{
+            "AFileForTheFolder", {"/dev/null"}, 2, "", false, {"'/dev/null' is not a folder"}},
+        CommandCase{"TwoFolders", {".", "."}, 2, "", false, {"unknown argument '.'"}},
+        CommandCase{"AFolderWithoutADisplay", {"."}, 1, monitor_lines, false, {"no display"}},
         CommandCase{"BothPresenters",
                     {"--window", "--terminal"},
                     2,
@@ -74,6 +85,60 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{
             "WindowForcedWithoutADisplay", {"--window"}, 1, monitor_lines, false, {"no display"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Each key, option, exit status and the roster's lookup have their line in the help.
+TEST(EditorHelp, NamesTheKeysOptionsExitStatusesAndTheRoster) {
+    test::ScratchFolder folder;
+    const test::FolderRun run = test::run_without_terminal(folder.path(), {"--help"});
+    ASSERT_EQ(run.exit_status, 0);
+    for (const char* mention : {"[DIR]",
+                                "-h,--help",
+                                "--window ",
+                                "--terminal ",
+                                "--version ",
+                                "N  next boxer",
+                                "E  edit the boxer shown",
+                                "ESC  quit",
+                                "Enter takes the number",
+                                "Backspace",
+                                "Left and Right arrows",
+                                "Home and End",
+                                "Ins switches insert and overwrite",
+                                "Del deletes",
+                                "Y maxes out the money",
+                                "N does not save",
+                                "0                 after a farewell",
+                                "1                 after the error trap",
+                                "2                 a bad argument",
+                                "130               after Ctrl+C",
+                                "128 + the signal",
+                                "DIR/BCDATA1.DAT",
+                                "other letter case",
+                                "an empty BCDATA1.DAT is created"})
+        EXPECT_NE(run.out.find(mention), std::string::npos) << mention;
+}
+
+// The folder given is the one whose roster is opened, in whatever letter case it has.
+TEST(EditorFolderArgument, OpensTheRosterThereAndNothingHere) {
+    test::ScratchFolder here;
+    test::ScratchFolder game;
+    const auto roster = test::make_record({.name = "Given Folder"});
+    test::write_bytes(game.path() / "bcdata1.dat", roster);
+    test::PtyRun run;
+    run.folder = here.path();
+    run.arguments = {"--terminal", game.path().string()};
+    test::EmulatedTerminal terminal(30, 80);
+    test::EditorOnPty editor(run);
+    editor.set_sink([&](std::string_view bytes) { terminal.feed(bytes); });
+    terminal.set_reply([&](std::string_view bytes) { editor.type(bytes); });
+    EXPECT_TRUE(editor.read_until([&] { return terminal.screen_contains("Given Folder"); },
+                                  std::chrono::seconds(10)));
+    editor.type("\x1b");
+    EXPECT_EQ(editor.wait_exit(), 0) << editor.error_output();
+    EXPECT_FALSE(std::filesystem::exists(here.roster()));
+    EXPECT_FALSE(std::filesystem::exists(game.roster()));
+    EXPECT_EQ(test::read_bytes(game.path() / "bcdata1.dat"), roster);
+}
 
 TEST(TerminalTooSmall, CountsAsNoTerminal) {
     test::ScratchFolder folder;

@@ -30,9 +30,15 @@ public:
         ++paused;
         return input_open;
     }
-    void finish(const Screen&, std::span<const std::string>) override { ++finished; }
+    void finish(const Screen& screen, std::span<const std::string> error_lines) override {
+        ++finished;
+        final_screen = screen;
+        told_lines.assign(error_lines.begin(), error_lines.end());
+    }
 
     int opened = 0, waited = 0, paused = 0, finished = 0;
+    Screen final_screen;
+    std::vector<std::string> told_lines;
 
 private:
     Result<> opening_;
@@ -60,6 +66,28 @@ TEST(FallbackPresenter, TheFirstCandidateThatOpensShowsTheWholeRun) {
     EXPECT_EQ(terminal.opened, 1);
     EXPECT_GE(terminal.waited, 1);
     EXPECT_EQ(terminal.finished, 1);
+}
+
+// The presenter chosen is handed the cleared text screen the trap's end returns
+// to, and is told the trap's lines.
+TEST(FallbackPresenter, AfterTheErrorTrapTheChosenOneFinishesOnTheClearedTextScreen) {
+    FakePresenter window(no_window);
+    FakePresenter terminal;
+    FallbackPresenter choice({&window, &terminal});
+    test::ScratchFolder folder;
+    std::filesystem::create_directory(folder.roster());  // cannot be opened as the roster
+    const RunResult result = run_editor(choice, folder.path());
+    EXPECT_EQ(exit_status_of(result), 1);
+    ASSERT_EQ(terminal.finished, 1);
+    const Screen& shown = terminal.final_screen;
+    EXPECT_EQ(shown.mode(), DisplayMode::text);
+    for (int row = 1; row <= shown.grid().rows(); ++row)
+        EXPECT_EQ(test::trimmed_row(shown, row), "") << row;
+    EXPECT_EQ(shown.grid().row(), 1);
+    EXPECT_EQ(shown.grid().column(), 1);
+    EXPECT_EQ(terminal.told_lines, result.error_lines);
+    ASSERT_EQ(result.error_lines.size(), 2u);
+    EXPECT_EQ(result.error_lines[0], "Unknown Error. Oh Well.");
 }
 
 TEST(FallbackPresenter, AWindowThatOpensLeavesTheTerminalUntried) {

@@ -122,8 +122,13 @@ TEST_F(ProgramFlowTest, ErrorTrapShowsItsMessageAndEndsWithStatusOne) {
     EXPECT_TRUE(out.ended);
     EXPECT_EQ(out.result.ending, Ending::error_trap);
     EXPECT_EQ(exit_status_of(out.result), 1);
-    // The message stands at the cursor on the page, which is then given up.
-    EXPECT_EQ(trimmed_row(out.screen, 1), "Unknown Error. Oh Well.");
+    // The end of the program returns to the cleared text screen, so the message
+    // that stood on the page lives on in the error lines alone.
+    EXPECT_EQ(out.screen.mode(), DisplayMode::text);
+    EXPECT_EQ(out.screen.grid().rows(), 25);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(trimmed_row(out.screen, row), "") << row;
+    EXPECT_EQ(out.screen.grid().row(), 1);
+    EXPECT_EQ(out.screen.grid().column(), 1);
     EXPECT_EQ(errors.substr(0, 24), "Unknown Error. Oh Well.\n");
     EXPECT_NE(errors.find("BCDATA1.DAT"), std::string::npos);
 }

@@ -82,6 +82,35 @@ TEST_F(ReplayToolTest, PageAndPngFiles) {
     EXPECT_EQ(nlohmann::json::parse(test::read_bytes(report_file))["waiting_for"], "menu");
 }
 
+// The end of the program after the trap shows the cleared text screen, in the
+// report and the picture alike; the message and its cause go to standard error.
+TEST_F(ReplayToolTest, AfterTheErrorTrapTheClearedTextScreenIsShown) {
+    ScratchFolder trapped;
+    std::filesystem::create_directory(trapped.roster());  // cannot be opened as the roster
+    const auto png = folder.path() / "trap.png";
+    const auto run =
+        run_program({LF_REPLAY_BINARY, "-C", trapped.path().string(), "--png", png.string()});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["exit_status"], 1);
+    EXPECT_EQ(report["screen"], "text");
+    EXPECT_EQ(report["cursor"]["row"], 1);
+    EXPECT_EQ(report["cursor"]["column"], 1);
+    ASSERT_EQ(report["rows"].size(), 25u);
+    for (const auto& row : report["rows"]) EXPECT_EQ(row, std::string(80, ' '));
+    EXPECT_EQ(run.err.substr(0, 24), "Unknown Error. Oh Well.\n");
+    EXPECT_NE(run.err.find("BCDATA1.DAT"), std::string::npos) << run.err;
+    // The PNG header's width and height: the 640 x 400 text screen, not the page.
+    const auto png_bytes = test::read_bytes(png);
+    ASSERT_GT(png_bytes.size(), 24u);
+    const auto big_endian = [&](std::size_t at) {
+        return png_bytes[at] << 24 | png_bytes[at + 1] << 16 | png_bytes[at + 2] << 8 |
+               png_bytes[at + 3];
+    };
+    EXPECT_EQ(big_endian(16), 640);
+    EXPECT_EQ(big_endian(20), 400);
+}
+
 TEST_F(ReplayToolTest, KeysFromAFileOrStandardInputWithLineBreaksIgnored) {
     const auto keys = folder.path() / "keys.txt";
     std::ofstream(keys) << "n\n<Esc>\n";

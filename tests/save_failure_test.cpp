@@ -51,7 +51,13 @@ TEST_F(SaveFailureTest, ReadOnlyRosterBrowsesButCannotSave) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const auto report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["exit_status"], 1);
-    EXPECT_EQ(report["screen"], "graphics");
+    // The trap's end leaves the cleared text screen; the message is on standard error.
+    EXPECT_EQ(report["screen"], "text");
+    EXPECT_EQ(report["cursor"]["row"], 1);
+    EXPECT_EQ(report["cursor"]["column"], 1);
+    for (const auto& row : report["rows"])
+        EXPECT_EQ(row.get<std::string>().find_first_not_of(std::string(" \0", 2)),
+                  std::string::npos);
     EXPECT_NE(run.err.find("Unknown Error. Oh Well."), std::string::npos);
     EXPECT_NE(run.err.find("cannot write"), std::string::npos);
     EXPECT_NE(run.err.find("may only be read; nothing was written"), std::string::npos) << run.err;

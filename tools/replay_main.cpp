@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     std::string page_file;
     std::string report_file;
     std::string keys;
-    app.add_option("-C", folder, "run in this folder (its BCDATA1.DAT is the roster)");
+    app.add_option("-C", folder,
+                   "run in this folder (its BCDATA1.DAT, in any letter case, is the roster; a "
+                   "script that saves writes to it)");
     app.add_option("--keys-file", keys_file,
                    "read the key script from FILE (- for standard input)");
     app.add_option("--png", png_file, "write the screen shown as a PNG");

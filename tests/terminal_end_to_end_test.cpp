@@ -25,19 +25,11 @@ using test::PtyRun;
 using test::PtySize;
 using test::TerminalSession;
 
-// The terminal's colour numbers of the page colours the editor uses.
-constexpr int blue = 4;
-constexpr int cyan = 6;
-constexpr int light_grey = 7;
-constexpr int light_blue = 12;
-constexpr int yellow = 11;
-constexpr int light_cyan = 14;
-constexpr int white = 15;
-constexpr int black = 0;
+using namespace test::terminal_colour;
 
-constexpr char32_t full_block = U'\u2588';
-constexpr char32_t left_half = U'\u258C';
-constexpr char32_t left_eighth = U'\u258F';
+using test::full_block;
+using test::left_eighth;
+using test::left_half;
 
 using test::history_line;
 

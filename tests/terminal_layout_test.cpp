@@ -20,15 +20,11 @@ using test::EmulatedTerminal;
 using test::PtySize;
 using test::TerminalSession;
 
-// The terminal's colour numbers.
-constexpr int black = 0;
-constexpr int blue = 4;
-constexpr int light_blue = 12;
-
-constexpr char32_t full_block = U'\u2588';
-constexpr char32_t left_half = U'\u258C';
-constexpr char32_t left_eighth = U'\u258F';
-constexpr char32_t light_shade = U'\u2591';
+using namespace test::terminal_colour;
+using test::full_block;
+using test::left_eighth;
+using test::left_half;
+using test::light_shade;
 
 // Speed 200 ends its lit part on a cell edge, power 128 halfway through cell 59.
 std::vector<std::uint8_t> roster() {

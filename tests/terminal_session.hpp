@@ -14,6 +14,24 @@
 
 namespace lf::test {
 
+// The terminal's colour numbers of the page colours the editor uses.
+namespace terminal_colour {
+inline constexpr int black = 0;
+inline constexpr int blue = 4;
+inline constexpr int cyan = 6;
+inline constexpr int light_grey = 7;
+inline constexpr int yellow = 11;
+inline constexpr int light_blue = 12;
+inline constexpr int light_cyan = 14;
+inline constexpr int white = 15;
+}  // namespace terminal_colour
+
+// Characters the terminal shows for the bars.
+inline constexpr char32_t full_block = U'\u2588';
+inline constexpr char32_t left_half = U'\u258C';
+inline constexpr char32_t left_eighth = U'\u258F';
+inline constexpr char32_t light_shade = U'\u2591';
+
 // Something the user had on the terminal before, which must still be there after.
 inline const std::string history_line = "earlier output";
 

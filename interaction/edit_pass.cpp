@@ -19,23 +19,21 @@ struct FieldPrompt {
     const char* hint;
     int pause_steps;
     int blank_run;
-    float low;
-    float high;
 };
 
 constexpr const char* count_hint = "(0-255)";
 constexpr FieldPrompt field_prompts[] = {
-    {Field::rank, "(1-51)", 1500, 7, 1, 51},
-    {Field::total_fights, "(Keep Low Else Your Boxer is Old) (0-255)", 2000, 41, 0, 255},
-    {Field::wins, count_hint, 1500, 12, 0, 255},
-    {Field::losses, count_hint, 1500, 12, 0, 255},
-    {Field::kos, count_hint, 1500, 12, 0, 255},
-    {Field::tkos, count_hint, 1500, 12, 0, 255},
-    {Field::disqualified, count_hint, 1500, 12, 0, 255},
-    {Field::speed, "(1-255)       ", 1500, 12, 1, 255},
-    {Field::power, "(1-255)       ", 1500, 12, 1, 255},
-    {Field::stamina, "(1-255)         ", 1500, 12, 1, 255},
-    {Field::overall, "(1-255)         ", 1500, 12, 1, 255},
+    {Field::rank, "(1-51)", 1500, 7},
+    {Field::total_fights, "(Keep Low Else Your Boxer is Old) (0-255)", 2000, 41},
+    {Field::wins, count_hint, 1500, 12},
+    {Field::losses, count_hint, 1500, 12},
+    {Field::kos, count_hint, 1500, 12},
+    {Field::tkos, count_hint, 1500, 12},
+    {Field::disqualified, count_hint, 1500, 12},
+    {Field::speed, "(1-255)       ", 1500, 12},
+    {Field::power, "(1-255)       ", 1500, 12},
+    {Field::stamina, "(1-255)         ", 1500, 12},
+    {Field::overall, "(1-255)         ", 1500, 12},
 };
 
 bool is_rating(Field field) {
@@ -48,7 +46,9 @@ std::chrono::milliseconds pause_length(int steps) {
 }
 
 bool accepts(const FieldPrompt& prompt, float entry) {
-    return entry >= prompt.low && entry <= prompt.high &&
+    const FieldRange& range = range_of(prompt.field);
+    return entry >= static_cast<float>(range.lowest) &&
+           entry <= static_cast<float>(range.highest) &&
            integer_part(static_cast<double>(entry)) == static_cast<double>(entry);
 }
 

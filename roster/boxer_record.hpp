@@ -1,6 +1,7 @@
 #pragma once
 // The boxer record: 208 one-byte cells, and the cells the editor knows by name.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -34,9 +35,18 @@ inline constexpr std::array<int, 14> editable_cells{
     cell::total_fights, cell::wins,  cell::losses, cell::money_low,   cell::money_middle,
     cell::money_high,   cell::kos,   cell::tkos,   cell::disqualified};
 
+using RecordBytes = std::array<std::uint8_t, record_size>;
+
+// The name runs from cell 2 to the cell before the first 0 above cell 2; with no
+// such 0 there is no name, and 0 says so.
+inline int last_name_cell_of(const RecordBytes& cells) {
+    const auto name_end = std::find(cells.begin() + cell::name_start + 1, cells.end(), 0);
+    return name_end == cells.end() ? 0 : static_cast<int>(name_end - cells.begin()) - 1;
+}
+
 // The boxer on screen. The name is cells 2 to last_name_cell; 0 means no name.
 struct WorkingRecord {
-    std::array<std::uint8_t, record_size> cells{};
+    RecordBytes cells{};
     int last_name_cell = 0;
 
     std::uint8_t& operator[](int index) { return cells[static_cast<std::size_t>(index)]; }

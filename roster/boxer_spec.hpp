@@ -21,8 +21,6 @@ struct BoxerSpec {
     std::uint32_t money = 1000000;
 };
 
-using RecordBytes = std::array<std::uint8_t, record_size>;
-
 // The weight cell of 102 to 201 pounds: the two digits over 102, packed.
 constexpr int packed_weight(int pounds) {
     return ((pounds - 102) / 10) * 16 + (pounds - 102) % 10;

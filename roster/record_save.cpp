@@ -106,7 +106,7 @@ std::uint64_t file_length(const RosterFile& roster) {
 
 // The record as the file holds it now; `length` of its bytes exist.
 struct OnDisk {
-    std::array<std::uint8_t, record_size> bytes{};
+    RecordBytes bytes{};
     std::size_t length = 0;
 };
 

@@ -88,17 +88,22 @@ std::filesystem::path roster_path(const RosterFile& roster) {
     return roster.path.empty() ? roster.folder / roster_file_name : roster.path;
 }
 
-void open_roster(RosterFile& roster) {
-    roster.path = choose_path(roster);
+namespace {
+
+// Opens the chosen path with `flags` (O_RDWR or O_RDONLY, maybe O_CREAT); with
+// `fallback`, a refused O_RDWR is retried for reading only.
+enum class ReadOnlyFallback { allowed, refused };
+
+void open_chosen(RosterFile& roster, int flags, ReadOnlyFallback fallback) {
     const std::string path = roster.path.string();
-    // A variant found is never created anew, should it vanish meanwhile.
-    const int create = roster.path.filename() == roster_file_name ? O_CREAT : 0;
     // Non-blocking, so that a FIFO of that name cannot hang the open; checked below.
-    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(path.c_str(), O_RDWR | create | flags, 0666);
-    roster.access = RosterAccess::read_write;
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-        fd = ::open(path.c_str(), O_RDONLY | flags);
+    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), flags | common, 0666);
+    roster.access =
+        (flags & O_ACCMODE) == O_RDONLY ? RosterAccess::read_only : RosterAccess::read_write;
+    if (fd < 0 && fallback == ReadOnlyFallback::allowed &&
+        (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        fd = ::open(path.c_str(), O_RDONLY | common);
         roster.access = RosterAccess::read_only;
     }
     if (fd < 0) throw Failure(FailureCode::file_access, describe(roster, "cannot open", errno));
@@ -116,11 +121,34 @@ void open_roster(RosterFile& roster) {
     roster.buffer_length = 0;
 }
 
-bool roster_at_end(const RosterFile& roster) {
+}  // namespace
+
+void open_roster(RosterFile& roster) {
+    roster.path = choose_path(roster);
+    // A variant found is never created anew, should it vanish meanwhile.
+    const int create = roster.path.filename() == roster_file_name ? O_CREAT : 0;
+    open_chosen(roster, O_RDWR | create, ReadOnlyFallback::allowed);
+}
+
+void open_existing_roster(RosterFile& roster, RosterAccess wanted) {
+    if (roster.path.empty()) roster.path = choose_path(roster);
+    open_chosen(roster, wanted == RosterAccess::read_only ? O_RDONLY : O_RDWR,
+                ReadOnlyFallback::refused);
+}
+
+std::uint64_t roster_length(const RosterFile& roster) {
     struct stat info {};
     if (::fstat(roster.fd, &info) != 0)
         throw Failure(FailureCode::device_error, describe(roster, "cannot examine", errno));
-    return roster.read_position >= static_cast<std::uint64_t>(info.st_size);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool roster_at_end(const RosterFile& roster) {
+    return roster.read_position >= roster_length(roster);
+}
+
+void seek_record(RosterFile& roster, std::uint64_t record_number) {
+    roster.read_position = (record_number - 1) * record_size;
 }
 
 // Whole pieces of the buffer at a time; bytes past the end of the file read as 0.
@@ -138,10 +166,7 @@ void read_next_record(RosterFile& roster, WorkingRecord& record) {
         roster.read_position += count;
     }
     std::fill(record.cells.begin() + static_cast<std::ptrdiff_t>(filled), record.cells.end(), 0);
-    const auto name_end =
-        std::find(record.cells.begin() + cell::name_start + 1, record.cells.end(), 0);
-    record.last_name_cell =
-        name_end == record.cells.end() ? 0 : static_cast<int>(name_end - record.cells.begin()) - 1;
+    record.last_name_cell = last_name_cell_of(record.cells);
     roster.shown = record.cells;
     roster.shown_length = filled;
 }

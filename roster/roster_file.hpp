@@ -30,7 +30,7 @@ struct RosterFile {
     std::uint64_t inode = 0;
     // The record last read as the file held it: `shown_length` of its bytes came from
     // the file, the rest read as 0. A save writes only while the file still holds this.
-    std::array<std::uint8_t, record_size> shown{};
+    RecordBytes shown{};
     std::size_t shown_length = 0;
 
     RosterFile() = default;
@@ -46,8 +46,16 @@ std::filesystem::path roster_path(const RosterFile& roster);
 // DOS archives unpack), creating BCDATA1.DAT empty when there is neither; falls back
 // to reading only when writing is refused. Two variants and no exact name fail.
 void open_roster(RosterFile& roster);
+// Opens the roster without ever creating one: `roster.path` when it is set, else
+// the file open_roster would choose in the folder. A missing file fails.
+void open_existing_roster(RosterFile& roster, RosterAccess wanted);
 bool roster_at_end(const RosterFile& roster);
 void read_next_record(RosterFile& roster, WorkingRecord& record);
+// Moves the read position to the start of record `record_number` (from 1), for
+// tools that read records out of order.
+void seek_record(RosterFile& roster, std::uint64_t record_number);
+// The file's length now.
+std::uint64_t roster_length(const RosterFile& roster);
 // Closes without further checks (the end of a run, or after a save that checked its own).
 void close_roster(RosterFile& roster);
 

@@ -114,4 +114,26 @@ inline constexpr const FieldPlace& place_of(Field field) {
     return field_places[static_cast<std::size_t>(field)];
 }
 
+// The whole numbers the edit pass accepts for each field, and so every other
+// writer of a roster.
+struct FieldRange {
+    int lowest;
+    int highest;
+};
+inline constexpr std::array<FieldRange, field_count> field_ranges{{{1, 51},
+                                                                   {0, 255},
+                                                                   {0, 255},
+                                                                   {0, 255},
+                                                                   {0, 255},
+                                                                   {0, 255},
+                                                                   {0, 255},
+                                                                   {1, 255},
+                                                                   {1, 255},
+                                                                   {1, 255},
+                                                                   {1, 255}}};
+
+inline constexpr const FieldRange& range_of(Field field) {
+    return field_ranges[static_cast<std::size_t>(field)];
+}
+
 }  // namespace lf

@@ -13,9 +13,14 @@ std::string height_text_of(std::uint8_t height_cell) {
 
 // The cell's hex digits read as a decimal number: a packed-decimal byte gives its
 // two digits, anything else stops at the first letter.
+// The cell's hex digits read as a decimal number: a packed-decimal byte gives its
+// two digits, anything else stops at the first letter.
+int weight_of(std::uint8_t weight_cell) {
+    return static_cast<int>(parse_number(hex_text(weight_cell))) + 102;
+}
+
 std::string weight_text_of(std::uint8_t weight_cell) {
-    const double weight = parse_number(hex_text(weight_cell)) + 102.0;
-    return number_text(weight);
+    return number_text(static_cast<double>(weight_of(weight_cell)));
 }
 
 std::string money_text_of(std::uint32_t money) {

@@ -22,6 +22,8 @@ struct SheetState {
     float operator[](Field field) const { return shown[static_cast<std::size_t>(field)]; }
 };
 
+// The weight in pounds, 102 to 201, that the weight cell stands for.
+int weight_of(std::uint8_t weight_cell);
 std::string height_text_of(std::uint8_t height_cell);
 std::string weight_text_of(std::uint8_t weight_cell);
 std::string money_text_of(std::uint32_t money);

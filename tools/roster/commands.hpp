@@ -1,0 +1,68 @@
+#pragma once
+// The commands of leatherfist-roster. The command line (tools/roster_main.cpp) checks
+// every argument before calling one of these, so each starts by opening the roster.
+// Each returns the exit status; a failure that ends the command is an lf::Failure,
+// which the caller turns into one line on standard error and status 1.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "tools/roster/boxer_fields.hpp"
+
+namespace lf {
+
+// DIR/BCDATA1.DAT (found as the editor finds it), or `file` when it is set.
+struct RosterChoice {
+    std::filesystem::path folder = ".";
+    std::filesystem::path file;
+};
+
+enum class Format { table, csv, json, text };
+enum class WriteMode { write, dry_run };
+enum class BackupMode { keep, skip };
+enum class NameCheck { match, ignore };
+
+struct Streams {
+    std::ostream& out;
+    std::ostream& err;
+};
+
+int run_list(const RosterChoice& roster, Format format, Streams streams);
+int run_show(const RosterChoice& roster, std::uint64_t record, Format format, Streams streams);
+// An empty `output` writes to `streams.out`.
+int run_export(const RosterChoice& roster, Format format, const std::filesystem::path& output,
+               Streams streams);
+int run_diff(const RosterChoice& roster, const std::filesystem::path& other, Format format,
+             Streams streams);
+int run_check(const RosterChoice& roster, Streams streams);
+
+struct ImportOptions {
+    std::filesystem::path file;
+    Format format = Format::csv;  // csv or json, from --format or the file's extension
+    WriteMode write = WriteMode::write;
+    BackupMode backup = BackupMode::keep;
+    NameCheck names = NameCheck::match;
+};
+int run_import(const RosterChoice& roster, const ImportOptions& options, Streams streams);
+
+// FIELD=VALUE of `set`, checked before anything is opened.
+struct Assignment {
+    Column column;
+    std::uint32_t value;
+};
+Result<Assignment> parse_assignment(std::string_view text);
+
+struct SetOptions {
+    std::uint64_t record = 0;
+    std::vector<Assignment> assignments;
+    WriteMode write = WriteMode::write;
+    BackupMode backup = BackupMode::keep;
+};
+int run_set(const RosterChoice& roster, const SetOptions& options, Streams streams);
+
+}  // namespace lf

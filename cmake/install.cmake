@@ -1,6 +1,7 @@
 # What `cmake --install` puts where (GNUInstallDirs), and the Debian package CPack
 # makes of it. The manual pages are written in roff (man/*.1.in); the build fills in
 # the version and compresses them, as Debian wants them.
+
 # The documents go where Debian keeps them, under the package's name.
 set(CMAKE_INSTALL_DOCDIR share/doc/leatherfist-editor CACHE PATH "Documentation (README)")
 include(GNUInstallDirs)
@@ -33,10 +34,10 @@ endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${LF_COMPRESSED_MANUAL_PAGES})
 install(FILES ${LF_COMPRESSED_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The desktop entry starts the editor in the home folder; its icon is the window's.
+# The desktop entry starts the editor in the home folder; its icon is the window's,
+# drawn with it for leatherfist_window (cmake/window.cmake).
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/desktop/leatherfist-editor.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-add_custom_target(desktop_icon ALL DEPENDS ${LF_ICON_PNG})
 install(FILES ${LF_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 
 # There is no licence file to install beside the README.
@@ -65,6 +66,12 @@ touching anything else in the file.
 
 leatherfist-replay runs the editor on a scripted keyboard and reports the
 screen it leaves, as JSON and as a PNG picture.")
+if(TARGET leatherfist-roster)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+
+leatherfist-roster lists, exports, imports and changes the whole roster
+with the editor's own rules.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LF_PACKAGE_MAINTAINER})
 # An editor for a game, not a game: Debian's games section is for what /usr/games holds.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

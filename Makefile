@@ -3,8 +3,12 @@
 # Both install the Debian packages the build needs when they are missing.
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
-            libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev unifont libvterm-dev \
+            libcli11-dev libgtest-dev libgmock-dev unifont libvterm-dev \
             libncurses-dev fiu-utils libfiu-dev
+# The tests also check the manual pages and the desktop entry.
+DOC_CHECK_PACKAGES := mandoc desktop-file-utils
+# The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
+PACKAGE_PACKAGES := dpkg-dev lintian
 BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
 # libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES := clang libclang-rt-dev
@@ -23,11 +27,12 @@ define install_missing
 endef
 
 .PHONY: all deps build build-sanitize run test test-default test-sanitize bench fuzz format clean
+.PHONY: install package package-check
 
 all: build
 
 deps:
-	$(call install_missing,$(PACKAGES))
+	$(call install_missing,$(PACKAGES) $(DOC_CHECK_PACKAGES))
 
 build: deps
 	cmake --preset default >/dev/null
@@ -50,6 +55,28 @@ test-default: build
 
 test-sanitize: build-sanitize
 	ctest --preset sanitize -j $(JOBS)
+
+# Installs the programs, their manual pages, the desktop entry and its icon under
+# PREFIX (DESTDIR=folder stages them there instead), from the default build.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build/default --prefix $(PREFIX)
+
+# The Debian package, built as Debian builds its own: the programs only (no tests),
+# with all of dpkg-buildflags' hardening flags; CPack writes it to build/package/package/.
+package: deps
+	$(call install_missing,$(PACKAGE_PACKAGES))
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset package >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack
+	@ls build/package/package/*.deb
+
+# Installs the package on this machine, runs its programs from /usr/bin, runs
+# lintian on it and removes it again (needs root, as dpkg does).
+package-check: package
+	.ci/package_check build/package/package/leatherfist-editor_*.deb
 
 # Runs every benchmark program that bench/CMakeLists.txt defines. The window bench needs
 # a private X server, XTest through xdotool and Mesa's GL; they are installed when missing.

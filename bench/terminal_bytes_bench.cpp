@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/roster_files.hpp"
 #include "tests/terminal_pty.hpp"
-#include "tests/test_support.hpp"
 
 namespace {
 

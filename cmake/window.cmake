@@ -3,14 +3,16 @@ file(GLOB LF_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/presen
   ${CMAKE_CURRENT_SOURCE_DIR}/presenters/window/private/*.cpp)
 
 # The window's icon is drawn at build time from the built-in font, so the program
-# carries it as a table like the font itself.
+# carries it as a table like the font itself; the desktop entry's icon is the same
+# picture as a PNG.
 add_executable(make-window-icon ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_window_icon.cpp)
-target_link_libraries(make-window-icon PRIVATE leatherfist_core)
+target_link_libraries(make-window-icon PRIVATE leatherfist_presenters)
 set(LF_WINDOW_ICON ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
+set(LF_ICON_PNG ${CMAKE_BINARY_DIR}/generated/leatherfist-editor.png)
 add_custom_command(
-  OUTPUT ${LF_WINDOW_ICON}
+  OUTPUT ${LF_WINDOW_ICON} ${LF_ICON_PNG}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND make-window-icon ${LF_WINDOW_ICON}
+  COMMAND make-window-icon ${LF_WINDOW_ICON} ${LF_ICON_PNG}
   DEPENDS make-window-icon
   COMMENT "Drawing the window's icon from the built-in font"
   VERBATIM)

@@ -143,6 +143,8 @@ TEST(SaveLock, OfTwoEditorsOnOneRecordTheSecondRefusesAndTheFirstsValuesStay) {
 // A roster that may only be read is told at once, in the terminal's title where it
 // has one, before anything is typed; the page itself stays as it is.
 TEST(ReadOnlyRoster, IsToldInTheTerminalsTitleAtOnce) {
+    const test::ProgramForNobody editor_copy(LF_EDITOR_BINARY);
+    if (!editor_copy.why_not().empty()) GTEST_SKIP() << editor_copy.why_not();
     for (const char* term : {"tmux-256color", "xterm-256color"}) {
         SCOPED_TRACE(term);
         test::ScratchFolder folder;
@@ -155,6 +157,7 @@ TEST(ReadOnlyRoster, IsToldInTheTerminalsTitleAtOnce) {
         run.folder = folder.path();
         run.term = term;
         run.user = test::PtyUser::nobody;
+        run.program = editor_copy.path();
         test::EditorOnPty editor(run);
         std::string sent;
         editor.set_sink([&](std::string_view bytes) { sent += bytes; });

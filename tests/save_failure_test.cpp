@@ -46,8 +46,10 @@ TEST_F(SaveFailureTest, ReadOnlyRosterBrowsesButCannotSave) {
     std::filesystem::permissions(folder.roster(), std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
-    const auto run = run_program({LF_REPLAY_BINARY, "-C", folder.path().string(), save_keys}, {},
-                                 test::RunAs::nobody);
+    const test::ProgramForNobody replay(LF_REPLAY_BINARY);
+    if (!replay.why_not().empty()) GTEST_SKIP() << replay.why_not();
+    const auto run = run_program({replay.path().string(), "-C", folder.path().string(), save_keys},
+                                 {}, test::RunAs::nobody);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const auto report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["exit_status"], 1);

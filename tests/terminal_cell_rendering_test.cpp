@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "case_names.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
 #include "screen/page.hpp"
 #include "sheet/sheet.hpp"
@@ -152,9 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalCellRendering,
                                                     {U' ', 1, 1},
                                                     {U':', 1, 0},
                                                     {U'\u258E', 9, 0}}),
-                         [](const auto& param_info) {
-                             return "Case" + std::to_string(param_info.index);
-                         });
+                         test::NamedByWhat{});
 
 TEST(TerminalCellRendering, TheTextScreenShowsItsCellsWhateverThePixelsHold) {
     Screen screen = page_with(' ', 7, Columns{9, 9, 9, 9, 9, 9, 9, 9});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "input/key.hpp"
 
 namespace lf {
@@ -99,13 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"malformed UTF-8 is dropped", "\xC3(\xFFz", {"(", "z"}},
         DecodeCase{"half a UTF-8 character when the wait ends", "\xE2\x82", {}},
         DecodeCase{"character 0 would read as half an extended key", std::string("\0y", 2), {"y"}}),
-    [](const auto& param_info) {
-        std::string name;
-        for (char c : std::string(param_info.param.what))
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-                name += c;
-        return name;
-    });
+    test::NamedByWhat{});
 
 TEST(TerminalKeyDecoder, KeepsWhatMayStillBecomeALongerKeyUntilTheWaitEnds) {
     const KeyTable table = common_table();

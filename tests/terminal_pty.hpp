@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "process_support.hpp"
+
 namespace lf::test {
 
 struct PtySize {
@@ -40,6 +42,8 @@ struct PtyRun {
     std::string term = "xterm-256color";
     std::string locale = "C.UTF-8";
     PtyUser user = PtyUser::me;
+    // As nobody, the path of a ProgramForNobody of the editor.
+    std::filesystem::path program = LF_EDITOR_BINARY;
 };
 
 class EditorOnPty {
@@ -186,9 +190,7 @@ private:
         ::setrlimit(RLIMIT_CORE, &no_core);
         const int err = ::open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err >= 0) ::dup2(err, STDERR_FILENO);
-        if (run.user == PtyUser::nobody && ::geteuid() == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-        }
+        if (run.user == PtyUser::nobody && ::geteuid() == 0 && !become_nobody()) ::_exit(126);
         if (::chdir(run.folder.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", run.term.c_str(), 1);
         ::setenv("LANG", run.locale.c_str(), 1);
@@ -197,7 +199,7 @@ private:
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
-        std::vector<std::string> argv{LF_EDITOR_BINARY};
+        std::vector<std::string> argv{run.program.string()};
         argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
         std::vector<char*> args;
         for (std::string& a : argv) args.push_back(a.data());

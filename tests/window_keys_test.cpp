@@ -185,7 +185,10 @@ TEST_P(WindowInterrupt, InterruptsWaitingAndPausingAndIsNotQueued) {
 }
 
 // Ctrl+C and Ctrl+Break.
-INSTANTIATE_TEST_SUITE_P(Window, WindowInterrupt, ::testing::Values(SDLK_c, SDLK_PAUSE));
+INSTANTIATE_TEST_SUITE_P(Window, WindowInterrupt, ::testing::Values(SDLK_c, SDLK_PAUSE),
+                         [](const auto& param_info) {
+                             return param_info.param == SDLK_c ? "CtrlC" : "CtrlBreak";
+                         });
 
 TEST_F(WindowInput, ClosingTheWindowEndsInputAtOnce) {
     SDL_Event close{};

@@ -1,11 +1,15 @@
 // Build-time generator of the window's icon: draws its glyphs from the built-in font
-// in the VGA palette and writes the pixels as a C++ table.
-// Usage: make_window_icon <window_icon.cpp>
+// in the VGA palette and writes the pixels as a C++ table, and the same picture as a
+// PNG for the desktop entry.
+// Usage: make_window_icon <window_icon.cpp> [<icon.png>]
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
+#include "presenters/png_export.hpp"
 #include "presenters/window/private/window_icon.hpp"
 #include "screen/font.hpp"
 
@@ -19,13 +23,25 @@ std::uint32_t argb_of(std::uint8_t index) {
            static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
-std::uint32_t icon_pixel(int x, int y) {
+// The VGA colour index of the icon's pixel at (x, y).
+std::uint8_t icon_colour(int x, int y) {
     const auto letter = static_cast<std::size_t>(x / (glyph_width * icon_scale));
     const int column = x % (glyph_width * icon_scale) / icon_scale;
     const int row = y / icon_scale;
     const bool lit =
         (glyph_of(icon_glyphs[letter])[static_cast<std::size_t>(row)] & (0x80u >> column)) != 0;
-    return argb_of(lit ? icon_colours[letter] : icon_background);
+    return lit ? icon_colours[letter] : icon_background;
+}
+
+std::uint32_t icon_pixel(int x, int y) {
+    return argb_of(icon_colour(x, y));
+}
+
+Result<> write_icon_png(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < icon_height; ++y)
+        for (int x = 0; x < icon_width; ++x) pixels.push_back(icon_colour(x, y));
+    return write_png(path, icon_width, icon_height, pixels);
 }
 
 }  // namespace
@@ -33,8 +49,8 @@ std::uint32_t icon_pixel(int x, int y) {
 }  // namespace lf
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make_window_icon <window_icon.cpp>\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: make_window_icon <window_icon.cpp> [<icon.png>]\n";
         return 2;
     }
     std::ofstream out(argv[1], std::ios::trunc);
@@ -55,6 +71,12 @@ int main(int argc, char** argv) {
     if (!out) {
         std::cerr << "make_window_icon: cannot write " << argv[1] << "\n";
         return 1;
+    }
+    if (argc == 3) {
+        if (const auto written = lf::write_icon_png(argv[2]); !written) {
+            std::cerr << "make_window_icon: " << written.error() << "\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -37,7 +37,8 @@ with --roster FILE) unless --no-backup.
 
 Exit status:
   0  done
-  1  a failure, a refused import, or problems found by check
+  1  a failure, a refused import, problems found by check, or
+     differences found by diff (as diff(1) and cmp(1) do)
   2  a bad argument; nothing was opened)";
 
 const std::map<std::string, lf::Format> table_csv_json{
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
     set->add_flag("--dry-run", dry_run, "print what would change, write nothing");
     set->add_flag("--no-backup", no_backup, "keep no copy of the roster before writing");
 
-    CLI::App* diff = app.add_subcommand("diff", "field by field, record by record");
+    CLI::App* diff = app.add_subcommand(
+        "diff", "field by field, record by record; status 1 when the rosters differ");
     diff->add_option("OTHER", path_argument, "the roster file to compare with")->required();
     add_format(*diff, format, table_csv_json,
                "table (the default on a terminal), csv (otherwise) or json");

@@ -1,6 +1,7 @@
 // check: every writable value the editor would refuse, and an incomplete last
 // record, one line each on standard output; status 1 when there was any.
 
+#include <optional>
 #include <string>
 
 #include "tools/roster/row_stream.hpp"
@@ -8,11 +9,6 @@
 
 namespace lf {
 namespace {
-
-constexpr std::array<Column, 12> writable_columns{
-    Column::rank,  Column::total_fights, Column::wins,         Column::losses,
-    Column::kos,   Column::tkos,         Column::disqualified, Column::speed,
-    Column::power, Column::stamina,      Column::overall,      Column::money};
 
 void append_boxer(std::string& out, const BoxerRow& row) {
     out += "record ";
@@ -24,6 +20,34 @@ void append_boxer(std::string& out, const BoxerRow& row) {
     }
 }
 
+// The record's findings, one line each; false when it has none.
+bool append_findings(std::string& out, const BoxerRow& row, std::size_t bytes_in_file) {
+    bool found = false;
+    for (const Column column : all_columns) {
+        const std::optional<ColumnRange> range = writable_range(column);
+        const std::uint64_t value = number_in(row, column);
+        if (!range || (value >= range->lowest && value <= range->highest)) continue;
+        found = true;
+        append_boxer(out, row);
+        out += column_name(column);
+        out += ' ';
+        append_number(out, value);
+        out += ", allowed ";
+        append_number(out, range->lowest);
+        out += "..";
+        append_number(out, range->highest);
+        out += '\n';
+    }
+    if (!row.complete) {
+        found = true;
+        append_boxer(out, row);
+        out += "complete false, the file holds ";
+        append_number(out, bytes_in_file);
+        out += " of its 208 bytes (the rest read as 0)\n";
+    }
+    return found;
+}
+
 }  // namespace
 
 int run_check(const RosterChoice& roster, Streams streams) {
@@ -33,29 +57,8 @@ int run_check(const RosterChoice& roster, Streams streams) {
     bool found = false;
     for_each_record(file,
                     [&](const WorkingRecord& record, std::size_t bytes, std::uint64_t number) {
-                        const BoxerRow row = row_of(record, number, bytes);
-                        for (const Column column : writable_columns) {
-                            const ColumnRange range = *writable_range(column);
-                            const std::uint64_t value = number_in(row, column);
-                            if (value >= range.lowest && value <= range.highest) continue;
+                        if (append_findings(buffer.text, row_of(record, number, bytes), bytes))
                             found = true;
-                            append_boxer(buffer.text, row);
-                            buffer.text += column_name(column);
-                            buffer.text += ' ';
-                            append_number(buffer.text, value);
-                            buffer.text += ", allowed ";
-                            append_number(buffer.text, range.lowest);
-                            buffer.text += "..";
-                            append_number(buffer.text, range.highest);
-                            buffer.text += '\n';
-                        }
-                        if (!row.complete) {
-                            found = true;
-                            append_boxer(buffer.text, row);
-                            buffer.text += "complete false, the file holds ";
-                            append_number(buffer.text, bytes);
-                            buffer.text += " of its 208 bytes (the rest read as 0)\n";
-                        }
                         flush_when_full(buffer);
                     });
     flush_output(buffer);

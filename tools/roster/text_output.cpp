@@ -12,10 +12,13 @@ namespace {
 
 constexpr std::size_t flush_size = 64 * 1024;
 
-void hand_over(OutputBuffer& buffer) {
+enum class Flush { later, now };
+
+void hand_over(OutputBuffer& buffer, Flush flush) {
     errno = 0;
     buffer.out.write(buffer.text.data(), static_cast<std::streamsize>(buffer.text.size()));
     buffer.text.clear();
+    if (flush == Flush::now) buffer.out.flush();
     if (!buffer.out)
         throw Failure(FailureCode::device_error,
                       "cannot write " + buffer.name +
@@ -25,13 +28,11 @@ void hand_over(OutputBuffer& buffer) {
 }  // namespace
 
 void flush_output(OutputBuffer& buffer) {
-    hand_over(buffer);
-    buffer.out.flush();
-    hand_over(buffer);
+    hand_over(buffer, Flush::now);
 }
 
 void flush_when_full(OutputBuffer& buffer) {
-    if (buffer.text.size() >= flush_size) hand_over(buffer);
+    if (buffer.text.size() >= flush_size) hand_over(buffer, Flush::later);
 }
 
 void append_number(std::string& out, std::uint64_t value) {

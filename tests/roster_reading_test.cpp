@@ -366,8 +366,39 @@ TEST_F(RosterReadingTest, TheRosterByFolderVariantOrFile) {
     EXPECT_EQ(lines_of(roster({"list"}).out, "\r\n")[1], "1,Lower" + std::string(usual));
     const auto file = folder.path() / "elsewhere.dat";
     test::write_bytes(file, boxer({.name = "Elsewhere"}));
-    const auto run = test::run_program({LF_ROSTER_BINARY, "--roster", file.string(), "list"});
-    EXPECT_EQ(lines_of(run.out, "\r\n")[1], "1,Elsewhere" + std::string(usual));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {LF_ROSTER_BINARY, "--roster", file.string(), "list"},
+             {LF_ROSTER_BINARY, "list", "--roster", file.string()}}) {
+        const auto run = test::run_program(args);
+        EXPECT_EQ(lines_of(run.out, "\r\n")[1], "1,Elsewhere" + std::string(usual));
+    }
+    const auto after = test::run_program({LF_ROSTER_BINARY, "list", "-C", folder.path().string()});
+    EXPECT_EQ(lines_of(after.out, "\r\n")[1], "1,Lower" + std::string(usual));
+    // The variant's backup goes by either name.
+    for (const char* backup : {"bcdata1.dat.bak", "BCDATA1.DAT.bak"})
+        EXPECT_EQ(roster({"export", "-o", (folder.path() / backup).string()}).exit_status, 1);
+    EXPECT_EQ(files(), (std::set<std::string>{"bcdata1.dat", "elsewhere.dat"}));
+}
+
+// A bad argument is status 2 and one line, before the roster is opened.
+TEST_F(RosterReadingTest, UsageErrorsOpenNothing) {
+    write(boxer());
+    const std::vector<std::vector<std::string>> commands{{"list", "--format", "xml"},
+                                                         {"show", "0"},
+                                                         {"show", "one"},
+                                                         {"show", "1", "--format", "csv"},
+                                                         {"export", "--format", "table"},
+                                                         {"diff"},
+                                                         {"check", "extra"},
+                                                         {"--roster", "x", "list"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front() + " " + command.back());
+        const auto run = roster(command);
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(roster({"list", "--format", "JSON"}).exit_status, 0);
 }
 
 TEST_F(RosterReadingTest, ExportToAFileReplacesItWhole) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/failure.hpp"
 #include "tools/roster/list_command.hpp"
@@ -35,9 +36,12 @@ bool same_file(const std::optional<FileIdentity>& a, const std::optional<FileIde
     return a && b && a->device == b->device && a->inode == b->inode;
 }
 
-// The copy that import and set keep beside the roster.
-std::filesystem::path backup_of(const RosterFile& file) {
-    return roster_path(file).string() + ".bak";
+// The copy that import and set keep beside the roster: its name with .bak, and for
+// a case variant of the roster's name also BCDATA1.DAT.bak, so that either is safe.
+std::vector<std::filesystem::path> backups_of(const RosterFile& file) {
+    const std::filesystem::path roster = roster_path(file);
+    return {roster.string() + ".bak",
+            roster.parent_path() / (std::string(roster_file_name) + ".bak")};
 }
 
 bool same_name(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -54,10 +58,10 @@ void refuse_roster_as_output(const RosterFile& file, const std::filesystem::path
     if (same_file(target, roster))
         throw Failure(FailureCode::access_denied,
                       "will not export onto the roster itself: " + output.string());
-    const std::filesystem::path backup = backup_of(file);
-    if (same_file(target, identity_of(backup)) || same_name(output, backup))
-        throw Failure(FailureCode::access_denied,
-                      "will not export onto the roster's backup: " + output.string());
+    for (const std::filesystem::path& backup : backups_of(file))
+        if (same_file(target, identity_of(backup)) || same_name(output, backup))
+            throw Failure(FailureCode::access_denied,
+                          "will not export onto the roster's backup: " + output.string());
 }
 
 std::string cause(const std::string& what, const std::filesystem::path& path) {

@@ -36,21 +36,14 @@ struct DiffOutput {
 
 constexpr std::size_t field_width = 12;  // "disqualified"
 
-void append_padded(std::string& out, std::string_view text, std::size_t width, bool to_right) {
-    const std::size_t padding = width > text.size() ? width - text.size() : 0;
-    if (to_right) out.append(padding, ' ');
-    out += text;
-    if (!to_right) out.append(padding, ' ');
-}
-
 void append_header(DiffOutput& output) {
     if (output.format == Format::csv) {
         append_csv_line(output.buffer.text, std::array<std::string_view, 6>{
                                                 "record", "name", "change", "field", "old", "new"});
     } else if (output.format == Format::table) {
-        append_padded(output.buffer.text, "record", output.record_width, true);
+        append_padded(output.buffer.text, "record", output.record_width, Align::right);
         output.buffer.text += "  ";
-        append_padded(output.buffer.text, "field", field_width, false);
+        append_padded(output.buffer.text, "field", field_width, Align::left);
         output.buffer.text += "  old -> new\n";
     }
 }
@@ -79,9 +72,10 @@ void report(DiffOutput& output, Change change, const BoxerRow& row, Column field
                                                              changed ? column_name(field) : "",
                                                              old_value, new_value});
     } else {
-        append_padded(out, value_text(row, Column::record), output.record_width, true);
+        append_padded(out, value_text(row, Column::record), output.record_width, Align::right);
         out += "  ";
-        append_padded(out, changed ? column_name(field) : change_name(change), field_width, false);
+        append_padded(out, changed ? column_name(field) : change_name(change), field_width,
+                      Align::left);
         out += "  ";
         if (changed) {
             out += value_text(row, field) + " -> " + value_text(*other, field);

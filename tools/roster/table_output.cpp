@@ -25,20 +25,17 @@ std::size_t widest_value(Column column, std::uint64_t record_count, std::size_t 
     }
 }
 
-bool left_aligned(Column column) {
-    return column == Column::name || column == Column::complete;
+Align align_of(Column column) {
+    return column == Column::name || column == Column::complete ? Align::left : Align::right;
 }
 
 void append_cell(std::string& out, const TableLayout& layout, Column column,
                  std::string_view text) {
-    const std::size_t width = layout.widths[static_cast<std::size_t>(column)];
-    const std::size_t shown = display_width(text);
-    const std::size_t padding = width > shown ? width - shown : 0;
     if (column != Column::record) out += gap;
-    if (!left_aligned(column)) out.append(padding, ' ');
-    out += text;
     // The last column needs no blanks after it.
-    if (left_aligned(column) && column != Column::complete) out.append(padding, ' ');
+    const std::size_t width =
+        column == Column::complete ? 0 : layout.widths[static_cast<std::size_t>(column)];
+    append_padded(out, text, width, align_of(column));
 }
 
 }  // namespace

@@ -63,4 +63,12 @@ std::size_t display_width(std::string_view utf8) {
     return width;
 }
 
+void append_padded(std::string& out, std::string_view text, std::size_t width, Align align) {
+    const std::size_t shown = display_width(text);
+    const std::size_t padding = width > shown ? width - shown : 0;
+    if (align == Align::right) out.append(padding, ' ');
+    out += text;
+    if (align == Align::left) out.append(padding, ' ');
+}
+
 }  // namespace lf

@@ -30,4 +30,8 @@ std::string value_text(const BoxerRow& row, Column column);
 // one place.
 std::size_t display_width(std::string_view utf8);
 
+enum class Align { left, right };
+// The text with blanks before or after it up to `width` places.
+void append_padded(std::string& out, std::string_view text, std::size_t width, Align align);
+
 }  // namespace lf

@@ -18,7 +18,7 @@
 
 #include "cpu_clock.hpp"
 #include "interaction/program_flow.hpp"
-#include "roster/boxer_spec.hpp"
+#include "made_up_roster.hpp"
 
 namespace {
 
@@ -62,41 +62,6 @@ private:
     double batch_start_ = 0;
     std::vector<double>& batch_step_times_;
 };
-
-// Varied made-up boxers, written a chunk at a time so that the writing adds nothing
-// to the peak memory.
-void write_roster(const std::filesystem::path& path, int records) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) std::exit(1);
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](std::uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<int>((seed >> 8) % range);
-    };
-    lf::RecordBytes background{};
-    for (int n = 0; n < records; ++n) {
-        for (auto& byte : background) byte = static_cast<std::uint8_t>(next(256));
-        lf::BoxerSpec boxer;
-        boxer.name = "Boxer " + std::to_string(n + 1);
-        boxer.height = 60 + next(30);
-        boxer.weight_cell = lf::packed_weight(102 + next(100));
-        boxer.rank = 1 + next(51);
-        boxer.speed = next(256);
-        boxer.power = next(256);
-        boxer.stamina = next(256);
-        boxer.overall = next(256);
-        boxer.total_fights = next(256);
-        boxer.wins = next(256);
-        boxer.losses = next(256);
-        boxer.kos = next(256);
-        boxer.tkos = next(256);
-        boxer.disqualified = next(16);
-        boxer.money = static_cast<std::uint32_t>(next(1u << 24));
-        const lf::RecordBytes record = lf::make_record(boxer, background);
-        if (std::fwrite(record.data(), 1, record.size(), out) != record.size()) std::exit(1);
-    }
-    if (std::fclose(out) != 0) std::exit(1);
-}
 
 struct Figures {
     double median_microseconds = 0;
@@ -160,7 +125,7 @@ Figures measure(int records, std::vector<double>& run_medians) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("lf-browse-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    write_roster(folder / "BCDATA1.DAT", records);
+    lf::bench::write_made_up_roster(folder / "BCDATA1.DAT", records);
     std::vector<Figures> all;
     for (int run = 0; run < runs; ++run) {
         all.push_back(measure_in_child(folder, records));

@@ -6,23 +6,16 @@
 set(CMAKE_INSTALL_DOCDIR share/doc/leatherfist-editor CACHE PATH "Documentation (README)")
 include(GNUInstallDirs)
 
-set(LF_PROGRAMS leatherfist-editor leatherfist-replay)
-if(TARGET leatherfist-roster)
-  list(APPEND LF_PROGRAMS leatherfist-roster)
-endif()
+set(LF_PROGRAMS leatherfist-editor leatherfist-replay leatherfist-roster)
 install(TARGETS ${LF_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Every page is checked (cmake/install_tests.cmake); those of the programs built are
-# installed.
+# Every page is checked (cmake/install_tests.cmake) and installed.
 set(LF_MANUAL_PAGES)
 set(LF_COMPRESSED_MANUAL_PAGES)
-foreach(program leatherfist-editor leatherfist-replay leatherfist-roster)
+foreach(program ${LF_PROGRAMS})
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/man/${program}.1.in ${page} @ONLY)
   list(APPEND LF_MANUAL_PAGES ${page})
-  if(NOT program IN_LIST LF_PROGRAMS)
-    continue()
-  endif()
   # -n keeps the time out of the file, so that the same page compresses the same.
   add_custom_command(
     OUTPUT ${page}.gz
@@ -65,13 +58,10 @@ window or in a terminal, and saves an edited boxer back in place without
 touching anything else in the file.
 
 leatherfist-replay runs the editor on a scripted keyboard and reports the
-screen it leaves, as JSON and as a PNG picture.")
-if(TARGET leatherfist-roster)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+screen it leaves, as JSON and as a PNG picture.
 
 leatherfist-roster lists, exports, imports and changes the whole roster
 with the editor's own rules.")
-endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LF_PACKAGE_MAINTAINER})
 # An editor for a game, not a game: Debian's games section is for what /usr/games holds.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -37,7 +37,8 @@ with --roster FILE) unless --no-backup.
 
 Exit status:
   0  done
-  1  a failure, a refused import, or problems found by check
+  1  a failure, a refused import, problems found by check, or
+     differences found by diff (as diff(1) and cmp(1) do)
   2  a bad argument; nothing was opened)";
 
 const std::map<std::string, lf::Format> table_csv_json{
@@ -51,8 +52,22 @@ const std::map<std::string, lf::Format> text_json{{"text", lf::Format::text},
 CLI::Option* add_format(CLI::App& command, std::optional<lf::Format>& format,
                         const std::map<std::string, lf::Format>& choices,
                         const std::string& description) {
+    std::string names;
+    for (const auto& [name, value] : choices) names += (names.empty() ? "" : "|") + name;
+    // By name in any letter case; CLI11's own transformer would show the enumeration's
+    // numbers in the help and the error.
+    const auto by_name = [choices, names](std::string& text) -> std::string {
+        std::string lower = text;
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        const auto found = choices.find(lower);
+        if (found == choices.end()) return "'" + text + "' is none of " + names;
+        text = std::to_string(static_cast<int>(found->second));
+        return {};
+    };
     return command.add_option("--format", format, description)
-        ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case));
+        ->transform(CLI::Validator(by_name, ""))
+        ->type_name(names);
 }
 
 // People at a terminal get a table; pipes and files get CSV.
@@ -87,6 +102,8 @@ int main(int argc, char** argv) {
     app.add_option("--roster", roster_file, "this roster file instead of DIR/BCDATA1.DAT")
         ->type_name("FILE");
     app.require_subcommand(1, 1);
+    // -C and --roster may also follow the command.
+    app.fallthrough();
     app.footer(help_footer);
 
     std::optional<lf::Format> format;
@@ -111,7 +128,9 @@ int main(int argc, char** argv) {
     CLI::App* export_command =
         app.add_subcommand("export", "the whole roster in a form to edit and import");
     add_format(*export_command, format, csv_json, "csv (the default) or json");
-    export_command->add_option("-o", output, "write to FILE instead of standard output")
+    export_command
+        ->add_option("-o", output,
+                     "write to FILE, whole or not at all (never the roster or its backup)")
         ->type_name("FILE");
 
     CLI::App* import = app.add_subcommand(
@@ -132,7 +151,8 @@ int main(int argc, char** argv) {
     set->add_flag("--dry-run", dry_run, "print what would change, write nothing");
     set->add_flag("--no-backup", no_backup, "keep no copy of the roster before writing");
 
-    CLI::App* diff = app.add_subcommand("diff", "field by field, record by record");
+    CLI::App* diff = app.add_subcommand(
+        "diff", "field by field, record by record; status 1 when the rosters differ");
     diff->add_option("OTHER", path_argument, "the roster file to compare with")->required();
     add_format(*diff, format, table_csv_json,
                "table (the default on a terminal), csv (otherwise) or json");

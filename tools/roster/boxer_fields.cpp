@@ -1,6 +1,7 @@
 #include "tools/roster/boxer_fields.hpp"
 
 #include "screen/code_page_437.hpp"
+#include "screen/utf8.hpp"
 #include "sheet/sheet.hpp"
 
 namespace lf {
@@ -44,8 +45,10 @@ std::optional<ColumnRange> writable_range(Column column) {
 std::string name_text_of(const WorkingRecord& record) {
     std::string text;
     if (record.last_name_cell == 0) return text;
+    // Appended in place: the export decodes a million names this way.
+    text.reserve(static_cast<std::size_t>(record.last_name_cell - cell::name_start + 1));
     for (int j = cell::name_start; j <= record.last_name_cell; ++j)
-        text += record[j] == 0 ? "\u2400" : utf8_of_cp437(record[j]);
+        append_utf8(text, record[j] == 0 ? U'\u2400' : unicode_of_cp437(record[j]));
     return text;
 }
 

@@ -1,0 +1,114 @@
+#include "tools/roster/csv_output.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "tools/roster/text_output.hpp"
+
+namespace lf {
+namespace {
+
+bool needs_quotes(std::string_view text) {
+    return text.find_first_of(",\"\r\n") != std::string_view::npos ||
+           (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+}
+
+// At most twice the text's bytes (every one a doubled quote) and the two quotes.
+std::size_t room_for_field(std::string_view text) {
+    return 2 * text.size() + 2;
+}
+
+char* put_field(char* at, std::string_view text) {
+    if (!needs_quotes(text)) return std::copy(text.begin(), text.end(), at);
+    *at++ = '"';
+    for (const char c : text) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
+    }
+    *at++ = '"';
+    return at;
+}
+
+// Most values are one byte, so those come from a table of their digits; three
+// are always copied (the row buffer has room), and the length says how many count.
+struct SmallNumber {
+    std::array<char, 3> digits;
+    std::size_t length;
+};
+
+constexpr std::array<SmallNumber, 1000> small_numbers = [] {
+    std::array<SmallNumber, 1000> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        SmallNumber& number = table[value];
+        number.length = value >= 100 ? 3 : value >= 10 ? 2 : 1;
+        for (std::size_t k = 0, rest = value; k < number.length; ++k, rest /= 10)
+            number.digits[number.length - 1 - k] = static_cast<char>('0' + rest % 10);
+    }
+    return table;
+}();
+
+char* put_number(char* at, std::uint64_t value) {
+    if (value >= small_numbers.size()) return std::to_chars(at, at + 20, value).ptr;
+    const SmallNumber& number = small_numbers[value];
+    std::copy(number.digits.begin(), number.digits.end(), at);
+    return at + number.length;
+}
+
+// A row is composed in a buffer on the stack and appended at once, as the export
+// writes a million of them. A roster's name has up to 205 characters of up to 3
+// UTF-8 bytes; the 16 numbers take up to 20 digits and a comma each.
+constexpr std::size_t room_for_numbers = 16 * 21 + 8;
+constexpr std::size_t room_on_stack =
+    2 * (record_size - cell::name_start - 1) * 3 + 2 + room_for_numbers;
+
+}  // namespace
+
+void append_csv_field(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.resize(start + room_for_field(text));
+    out.resize(static_cast<std::size_t>(put_field(out.data() + start, text) - out.data()));
+}
+
+void append_csv_line(std::string& out, std::span<const std::string_view> fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        append_csv_field(out, fields[i]);
+    }
+    out += csv_line_end;
+}
+
+void append_csv_header(std::string& out) {
+    for (const Column column : all_columns) {
+        if (column != Column::record) out += ',';
+        out += column_name(column);
+    }
+    out += csv_line_end;
+}
+
+void append_csv_row(std::string& out, const BoxerRow& row) {
+    std::array<char, room_on_stack> on_stack;
+    std::string on_heap;  // for a name longer than any roster holds
+    if (room_for_field(row.name) + room_for_numbers > on_stack.size())
+        on_heap.resize(room_for_field(row.name) + room_for_numbers);
+    char* const line = on_heap.empty() ? on_stack.data() : on_heap.data();
+
+    char* at = put_number(line, row.record);
+    *at++ = ',';
+    at = put_field(at, row.name);
+    for (const int value : {row.height, row.weight}) {
+        *at++ = ',';
+        at = put_number(at, static_cast<std::uint64_t>(value));
+    }
+    for (const int value : row.fields) {
+        *at++ = ',';
+        at = put_number(at, static_cast<std::uint64_t>(value));
+    }
+    *at++ = ',';
+    at = put_number(at, row.money);
+    const std::string_view complete = row.complete ? ",true" : ",false";
+    at = std::copy(complete.begin(), complete.end(), at);
+    at = std::copy(csv_line_end.begin(), csv_line_end.end(), at);
+    out.append(line, at);
+}
+
+}  // namespace lf

@@ -1,0 +1,21 @@
+#pragma once
+// Rows as RFC 4180 CSV: a header of the column names, CRLF line ends, and a field
+// in quotes (quotes doubled) when it holds a comma, a quote, CR or LF, or starts
+// or ends with a blank, which spreadsheets would otherwise drop.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tools/roster/boxer_fields.hpp"
+
+namespace lf {
+
+inline constexpr std::string_view csv_line_end = "\r\n";
+
+void append_csv_field(std::string& out, std::string_view text);
+void append_csv_line(std::string& out, std::span<const std::string_view> fields);
+void append_csv_header(std::string& out);
+void append_csv_row(std::string& out, const BoxerRow& row);
+
+}  // namespace lf

@@ -4,7 +4,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
             libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev unifont libvterm-dev \
-            libncurses-dev fiu-utils libfiu-dev
+            libncurses-dev fiu-utils libfiu-dev libcsv-dev
 BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
 # libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES := clang libclang-rt-dev

@@ -16,19 +16,17 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
 // The fields that differ, one line each; returns how many.
 std::uint64_t print_change(RosterFile& roster, const RecordChange& change, std::ostream& out) {
     WorkingRecord record;
-    const std::size_t length = read_record(roster, change.record_number, record);
-    const BoxerRow before = row_of(record, change.record_number, length);
-    apply_new_cells(record, change);
-    // The new values need no name, which is the costly part of a row.
-    record.last_name_cell = 0;
-    const BoxerRow after = row_of(record, change.record_number, length);
+    read_record(roster, change.record_number, record);
+    const std::string name = name_text_of(record);
+    WorkingRecord after = record;
+    apply_new_cells(after, change);
     std::uint64_t fields = 0;
     for (Column column : writable_columns) {
-        const std::uint64_t old_value = number_in(before, column);
-        const std::uint64_t new_value = number_in(after, column);
+        const std::uint32_t old_value = stored_value(record, column);
+        const std::uint32_t new_value = stored_value(after, column);
         if (old_value == new_value) continue;
-        out << "record " << change.record_number << " (" << before.name
-            << "): " << column_name(column) << ' ' << old_value << " -> " << new_value << '\n';
+        out << "record " << change.record_number << " (" << name << "): " << column_name(column)
+            << ' ' << old_value << " -> " << new_value << '\n';
         ++fields;
     }
     return fields;

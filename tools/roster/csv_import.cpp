@@ -1,9 +1,10 @@
 // The rows of a CSV file as export writes it, read with libcsv: a header of column
 // names, then one row a boxer. The file is fed to the parser a line at a time, so
-// that each row knows the line it starts on while only one row is held.
+// that each row knows the line it starts on, while only one row is held.
 
 #include <csv.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 constexpr int row_not_begun = 0;
 
 struct CsvReading {
+    explicit CsvReading(ImportCheck& into) : check(into) {}
+
     ImportCheck& check;
     std::vector<std::optional<Column>> header;  // the header's columns, in its order
     bool header_read = false;
@@ -116,31 +119,22 @@ bool feed(Parser& parser, CsvReading& reading, const char* bytes, std::size_t si
 void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
     ImportFile input(file);
     Parser parser;
-    CsvReading reading{check, {}, false, true, 1, 1, 0, {}, {}};
+    CsvReading reading(check);
     std::vector<char> buffer(1 << 16);
-    std::string partial;  // a line that runs past the end of the buffer
     bool at_start = true;
-    for (;;) {
-        const std::size_t got = input.read_some(buffer.data(), buffer.size());
-        if (got == 0) break;
+    // Each piece fed ends at a line's end or the buffer's, so a long line costs no memory.
+    for (std::size_t got; (got = input.read_some(buffer.data(), buffer.size())) > 0;) {
         std::string_view rest(buffer.data(), got);
         // A spreadsheet may put a byte order mark first.
         if (at_start && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
         at_start = false;
-        for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;) {
-            std::string_view line = rest.substr(0, end + 1);
-            if (!partial.empty()) {
-                partial.append(line);
-                line = partial;
-            }
-            if (!feed(parser, reading, line.data(), line.size())) return;
-            partial.clear();
-            ++reading.line;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size() - 1);
+            if (!feed(parser, reading, rest.data(), end + 1)) return;
+            if (rest[end] == '\n') ++reading.line;
             rest.remove_prefix(end + 1);
         }
-        partial.append(rest);
     }
-    if (!partial.empty() && !feed(parser, reading, partial.data(), partial.size())) return;
     if (csv_fini(&parser.state, add_field, end_row, &reading) != 0) {
         report_problem(check, reading.row_line, "row",
                        "a quoted value is not closed before the end of the file");

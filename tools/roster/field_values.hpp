@@ -14,6 +14,9 @@ namespace lf {
 // in words that follow "FIELD: ".
 Result<std::uint32_t> value_for(Column column, std::string_view text);
 
+// What store() put into a writable column's cells.
+std::uint32_t stored_value(const WorkingRecord& record, Column column);
+
 // "rank, total_fights, ..., money": the columns a writer may change.
 std::string writable_column_names();
 

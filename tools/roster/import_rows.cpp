@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "common/failure.hpp"
@@ -19,11 +20,11 @@ std::string quoted(const std::string& text) {
 }
 
 // The value as a number's text, or why it is none.
-Result<std::string> number_text(const ImportValue& value) {
+Result<std::string_view> number_text(const ImportValue& value) {
     switch (value.kind) {
         case ValueKind::csv_text:
         case ValueKind::json_number:
-            return value.text;
+            return std::string_view(value.text);
         case ValueKind::json_string:
             return Error{"\"" + value.text + "\" is a string, not a number"};
         case ValueKind::json_bool:
@@ -35,20 +36,21 @@ Result<std::string> number_text(const ImportValue& value) {
 
 // A read-only value must be what the roster holds; returns false after a problem.
 bool check_same(ImportCheck& check, const ImportValue& value, Column column,
-                const std::string& expected, const Result<std::string>& given) {
+                const std::string& expected, const Result<std::string_view>& given) {
     if (!given) {
         report_problem(check, value.line, column_name(column), given.error());
         return false;
     }
     if (*given == expected) return true;
-    report_problem(check, value.line, column_name(column),
-                   "is read only: the roster holds " + expected + ", the file says " + *given);
+    report_problem(
+        check, value.line, column_name(column),
+        "is read only: the roster holds " + expected + ", the file says " + std::string(*given));
     return false;
 }
 
-Result<std::string> complete_text(const ImportValue& value) {
-    if (value.kind == ValueKind::json_bool) return std::string(value.flag ? "true" : "false");
-    if (value.kind == ValueKind::csv_text) return value.text;
+Result<std::string_view> complete_text(const ImportValue& value) {
+    if (value.kind == ValueKind::json_bool) return std::string_view(value.flag ? "true" : "false");
+    if (value.kind == ValueKind::csv_text) return std::string_view(value.text);
     return Error{quoted(value.text) + " is not true or false"};
 }
 
@@ -59,7 +61,7 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
         report_problem(check, row.line, "record", "missing: every row needs its record number");
         return 0;
     }
-    const Result<std::string> text = number_text(value);
+    const Result<std::string_view> text = number_text(value);
     if (!text) {
         report_problem(check, value.line, "record", text.error());
         return 0;
@@ -72,13 +74,13 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
     }
     if (!digits || number == 0 || number > check.records) {
         report_problem(check, value.line, "record",
-                       "there is no record " + *text + " in the roster of " +
+                       "there is no record " + std::string(*text) + " in the roster of " +
                            std::to_string(check.records) + " records");
         return 0;
     }
     if (check.seen[number - 1]) {
         report_problem(check, value.line, "record",
-                       "record " + *text + " is on an earlier row too");
+                       "record " + std::string(*text) + " is on an earlier row too");
         return 0;
     }
     check.seen[number - 1] = true;
@@ -140,7 +142,13 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     WorkingRecord record;
     const std::size_t length = read_record(check.roster, number, record);
     const RecordBytes read = record.cells;
-    const BoxerRow boxer = row_of(record, number, length);
+    // The row as the tool shows it, made only when a read-only column asks for it: its
+    // name is the costly part, and a file of writable columns alone needs none.
+    std::optional<BoxerRow> shown;
+    const auto boxer = [&]() -> const BoxerRow& {
+        if (!shown) shown = row_of(record, number, length);
+        return *shown;
+    };
     bool fine = true;
 
     const ImportValue& name = row[Column::name];
@@ -148,10 +156,10 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         if (name.kind != ValueKind::csv_text && name.kind != ValueKind::json_string) {
             report_problem(check, name.line, "name", name.text + " is not a name");
             fine = false;
-        } else if (check.names == NameCheck::match && name.text != boxer.name) {
+        } else if (check.names == NameCheck::match && name.text != boxer().name) {
             report_problem(check, name.line, "name",
                            quoted(name.text) + " is not the name of record " +
-                               std::to_string(number) + ", " + quoted(boxer.name) +
+                               std::to_string(number) + ", " + quoted(boxer().name) +
                                " (--ignore-names matches rows by record alone)");
             fine = false;
         }
@@ -159,12 +167,12 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     for (Column column : {Column::height, Column::weight}) {
         const ImportValue& value = row[column];
         if (value.kind != ValueKind::absent)
-            fine = check_same(check, value, column, std::to_string(number_in(boxer, column)),
+            fine = check_same(check, value, column, std::to_string(number_in(boxer(), column)),
                               number_text(value)) &&
                    fine;
     }
     if (const ImportValue& complete = row[Column::complete]; complete.kind != ValueKind::absent)
-        fine = check_same(check, complete, Column::complete, boxer.complete ? "true" : "false",
+        fine = check_same(check, complete, Column::complete, boxer().complete ? "true" : "false",
                           complete_text(complete)) &&
                fine;
 
@@ -174,8 +182,10 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         // JSON gives money's "max" as a string.
         const bool max_money =
             column == Column::money && value.kind == ValueKind::json_string && value.text == "max";
-        Result<std::string> text = max_money ? Result<std::string>(value.text) : number_text(value);
-        Result<std::uint32_t> parsed = text ? value_for(column, *text) : Error{text.error()};
+        const Result<std::string_view> text =
+            max_money ? Result<std::string_view>(value.text) : number_text(value);
+        const Result<std::uint32_t> parsed =
+            text ? value_for(column, *text) : Result<std::uint32_t>(Error{text.error()});
         if (!parsed) {
             report_problem(check, value.line, column_name(column), parsed.error());
             fine = false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/roster/import_rows.hpp"
@@ -53,6 +54,8 @@ struct JsonIterator {
     }
 };
 
+enum class Container { object, array };
+
 // The SAX events of the file, turned into rows for check_row.
 class RowEvents {
 public:
@@ -64,22 +67,22 @@ public:
 
     RowEvents(ImportCheck& check, JsonSource& source) : check_(check), source_(source) {}
 
-    bool null() { return value(ValueKind::json_other, "null"); }
-    bool boolean(bool flag) { return value(ValueKind::json_bool, flag ? "true" : "false", flag); }
+    bool null() { return value({ValueKind::json_other, "null"}); }
+    bool boolean(bool flag) { return value({ValueKind::json_bool, flag ? "true" : "false", flag}); }
     bool number_integer(number_integer_t number) {
-        return value(ValueKind::json_number, std::to_string(number));
+        return value({ValueKind::json_number, std::to_string(number)});
     }
     bool number_unsigned(number_unsigned_t number) {
-        return value(ValueKind::json_number, std::to_string(number));
+        return value({ValueKind::json_number, std::to_string(number)});
     }
     // As written, so that "1.0" or "-1" is refused in the file's own words.
     bool number_float(number_float_t, const string_t& written) {
-        return value(ValueKind::json_number, written);
+        return value({ValueKind::json_number, written});
     }
-    bool string(string_t& text) { return value(ValueKind::json_string, text); }
-    bool binary(binary_t&) { return value(ValueKind::json_other, "binary"); }
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
+    bool string(string_t& text) { return value({ValueKind::json_string, text}); }
+    bool binary(binary_t&) { return value({ValueKind::json_other, "binary"}); }
+    bool start_object(std::size_t) { return open(Container::object); }
+    bool start_array(std::size_t) { return open(Container::array); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     bool key(string_t& name) {
@@ -109,21 +112,21 @@ public:
 
 private:
     // A value at the depth of a row's fields; anything else is out of place.
-    bool value(ValueKind kind, const std::string& text, bool flag = false) {
+    bool value(ImportValue given) {
         if (depth_ == 0) return not_an_array();
         if (depth_ == 1) {
-            report_problem(check_, source_.line, "row", text + " is not an object of fields");
+            report_problem(check_, source_.line, "row", given.text + " is not an object of fields");
             return true;
         }
         if (depth_ == 2 && current_ != nullptr) {
-            current_->kind = kind;
-            current_->text = text;
-            current_->flag = flag;
+            given.line = current_->line;
+            *current_ = std::move(given);
         }
         current_ = nullptr;
         return true;
     }
-    bool open(bool object) {
+    bool open(Container container) {
+        const bool object = container == Container::object;
         ++depth_;
         if (depth_ == 1) {
             began_ = true;
@@ -181,7 +184,12 @@ void read_json_rows(const std::filesystem::path& file, ImportCheck& check) {
     ImportFile input(file);
     JsonSource source{input};
     RowEvents events(check, source);
-    nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{}, &events);
+    try {
+        nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{}, &events);
+    } catch (const nlohmann::json::exception& error) {
+        // Parse errors come to the events; this is for anything else the library finds.
+        report_problem(check, source.line, "file", error.what());
+    }
     if (!events.began() && check.problems == 0)
         report_problem(check, 1, "file", "the file is empty: it needs an array of objects");
 }

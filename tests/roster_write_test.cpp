@@ -345,13 +345,20 @@ TEST_F(RosterWriteTest, WritesChangeExactlyTheNamedCellsAndKeepTheOldRoster) {
          [](auto& bytes) { put(bytes, 3, cell::rank, 9); },
          "record 3 (Charlie \"C\" Day): rank 51 -> 9\n"},
     };
+    const std::filesystem::path victim = folder.path() / "victim";
+    bool plant_link = true;
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
         test::write_bytes(folder.roster(), original);
-        const std::filesystem::path victim = folder.path() / "victim";
         test::write_bytes(victim, {'o', 'l', 'd'});
+        // Every other case finds an older copy, the others a link planted at its name.
         std::filesystem::remove(backup());
-        std::filesystem::create_symlink(victim, backup());
+        if (plant_link) {
+            std::filesystem::create_symlink(victim, backup());
+        } else {
+            test::write_bytes(backup(), {'o', 'l', 'd', 'e', 'r'});
+        }
+        plant_link = !plant_link;
         std::vector<std::string> arguments = c.arguments;
         if (!c.file_name.empty()) arguments.push_back(file(c.file_name, c.text).string());
         const auto run = roster_tool(arguments);

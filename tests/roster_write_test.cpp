@@ -425,6 +425,32 @@ TEST_F(RosterWriteTest, DryRunsNoBackupsAndUnchangedValues) {
     }
 }
 
+// Names with control bytes and code page 437 letters, a name that starts with a 0 and
+// an incomplete last record come back from their export unchanged: nothing is written.
+TEST_F(RosterWriteTest, AnUnchangedExportOfUnusualRecordsWritesNothing) {
+    std::vector<std::uint8_t> unusual =
+        test::join({test::make_record({.name = "\x01"
+                                               "Ac\x82\x7f"}),
+                    test::make_record({.name = std::string("\0Z", 2)})});
+    unusual.resize(record_size + 100);
+    test::write_bytes(folder.roster(), unusual);
+    const std::string csv = std::string(header) +
+                            "\n1,\u263A"
+                            "Ac\u00E9\u2302,70,147,5,30,20,10,5,3,1,200,128,51,255,"
+                            "1000000,true\n2,\u2400Z,70,147,5,0,0,0,0,0,0,200,128,51,255,0,false\n";
+    const std::string json =
+        "[{\"record\": 2, \"name\": \"\u2400Z\", \"weight\": 147, \"money\": 0, "
+        "\"complete\": false}]";
+    for (const auto& [name, text] : {std::pair{"unusual.csv", csv}, {"unusual.json", json}}) {
+        SCOPED_TRACE(name);
+        const auto run = roster_tool({"import", file(name, text).string()});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, "nothing to change; nothing was written\n");
+        EXPECT_EQ(test::read_bytes(folder.roster()), unusual);
+        EXPECT_FALSE(std::filesystem::exists(backup()));
+    }
+}
+
 // An incomplete last record grows to its last editable cell, as the editor's save does.
 TEST_F(RosterWriteTest, SetOnAnIncompleteLastRecordGrowsIt) {
     std::vector<std::uint8_t> short_roster(original.begin(), original.end() - 150);

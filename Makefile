@@ -4,7 +4,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
             libcli11-dev libgtest-dev libgmock-dev unifont libvterm-dev \
-            libncurses-dev fiu-utils libfiu-dev
+            libncurses-dev fiu-utils libfiu-dev libcsv-dev
 # The tests also check the manual pages and the desktop entry.
 DOC_CHECK_PACKAGES := mandoc desktop-file-utils
 # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.

@@ -1,0 +1,51 @@
+#pragma once
+// The save of many records at once, under the rules of the save of one
+// (roster/record_save.hpp): one lock, every check before any byte is written, growth
+// reserved first, all or nothing. A change keeps only what that needs, so that a
+// million of them stay small: a digest of the record as read, and its old and new
+// editable cells.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "roster/boxer_record.hpp"
+#include "roster/roster_file.hpp"
+
+namespace lf {
+
+using EditableCells = std::array<std::uint8_t, editable_cells.size()>;
+
+struct RecordChange {
+    std::uint64_t record_number = 0;  // from 1
+    std::uint64_t digest = 0;         // of the record's bytes as read
+    EditableCells old_cells{};        // in the order of editable_cells
+    EditableCells new_cells{};
+    std::uint8_t length = 0;  // bytes of the record the file held when read
+};
+
+// A digest of the first `length` bytes, to tell whether a record is still as read.
+std::uint64_t digest_of(const std::uint8_t* bytes, std::size_t length);
+
+// The change from the record as read (`length` of its bytes came from the file) to
+// `changed`; nothing when no editable cell differs.
+std::optional<RecordChange> change_between(std::uint64_t record_number, const RecordBytes& read,
+                                           std::size_t length, const WorkingRecord& changed);
+
+// The record as read with the change's new cells in it.
+void apply_new_cells(WorkingRecord& record, const RecordChange& change);
+
+enum class BackupCopy { keep, skip };
+
+// Writes every change (sorted here by record number) and closes the roster.
+//
+// Under one exclusive lock it checks that the name still means the file opened and
+// that every changed record still holds the bytes read; then keeps a copy of the
+// roster as PATH.bak (BackupCopy::keep), reserves any growth, writes neighbouring
+// records together, undoes everything should a write fail, and makes it durable.
+// Failures are Failures whose line ends in what the file now holds, as save_record's.
+void save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes, BackupCopy backup);
+
+}  // namespace lf

@@ -1,0 +1,147 @@
+// The rows of a CSV file as export writes it, read with libcsv: a header of column
+// names, then one row a boxer. The file is fed to the parser a line at a time, so
+// that each row knows the line it starts on, while only one row is held.
+
+#include <csv.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/roster/import_rows.hpp"
+
+namespace lf {
+namespace {
+
+// libcsv's state between rows (ROW_NOT_BEGUN in its source).
+constexpr int row_not_begun = 0;
+
+struct CsvReading {
+    explicit CsvReading(ImportCheck& into) : check(into) {}
+
+    ImportCheck& check;
+    std::vector<std::optional<Column>> header;  // the header's columns, in its order
+    bool header_read = false;
+    bool header_fine = true;
+    std::uint64_t line = 1;      // the line being fed
+    std::uint64_t row_line = 1;  // where the row being parsed started
+    std::size_t field = 0;       // fields of the row so far
+    std::vector<std::string> header_names;
+    ImportRow row;
+};
+
+void add_field(void* data, std::size_t size, void* context) {
+    auto& reading = *static_cast<CsvReading*>(context);
+    const std::string_view text(static_cast<const char*>(data), data != nullptr ? size : 0);
+    const std::size_t index = reading.field++;
+    if (!reading.header_read) {
+        reading.header_names.emplace_back(text);
+        return;
+    }
+    if (index >= reading.header.size() || !reading.header[index]) return;
+    ImportValue& value = reading.row[*reading.header[index]];
+    value.kind = ValueKind::csv_text;
+    value.text.assign(text);
+    value.line = reading.row_line;
+}
+
+void check_header(CsvReading& reading) {
+    std::vector<bool> given(column_count, false);
+    for (const std::string& name : reading.header_names) {
+        const std::optional<Column> column = column_named(name);
+        reading.header.push_back(column);
+        if (!column) {
+            report_problem(reading.check, reading.row_line, name, unknown_column_message());
+        } else if (given[static_cast<std::size_t>(*column)]) {
+            report_problem(reading.check, reading.row_line, name, "is in the header twice");
+        } else {
+            given[static_cast<std::size_t>(*column)] = true;
+            continue;
+        }
+        reading.header_fine = false;
+    }
+    if (!given[static_cast<std::size_t>(Column::record)]) {
+        report_problem(reading.check, reading.row_line, "record",
+                       "the header has no record column, which matches rows to boxers");
+        reading.header_fine = false;
+    }
+}
+
+void end_row(int, void* context) {
+    auto& reading = *static_cast<CsvReading*>(context);
+    const std::size_t fields = reading.field;
+    reading.field = 0;
+    if (!reading.header_read) {
+        reading.header_read = true;
+        check_header(reading);
+        return;
+    }
+    if (!reading.header_fine) return;
+    if (fields != reading.header.size()) {
+        report_problem(reading.check, reading.row_line, "row",
+                       "has " + std::to_string(fields) + " fields, the header " +
+                           std::to_string(reading.header.size()));
+    } else {
+        check_row(reading.check, reading.row);
+    }
+    for (ImportValue& value : reading.row.values) value.kind = ValueKind::absent;
+}
+
+// Spaces are part of a value, so that " 5" is refused rather than read as 5.
+int no_space(unsigned char) {
+    return 0;
+}
+
+struct Parser {
+    csv_parser state{};
+    Parser() {
+        csv_init(&state, CSV_STRICT | CSV_STRICT_FINI);
+        csv_set_space_func(&state, no_space);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    ~Parser() { csv_free(&state); }
+};
+
+// Feeds one line; false when the parser found the file malformed.
+bool feed(Parser& parser, CsvReading& reading, const char* bytes, std::size_t size) {
+    if (parser.state.pstate == row_not_begun) reading.row_line = reading.line;
+    if (csv_parse(&parser.state, bytes, size, add_field, end_row, &reading) == size) return true;
+    report_problem(reading.check, reading.row_line, "row",
+                   "not CSV as export writes it: a quote inside an unquoted value, or text "
+                   "after a closing quote");
+    return false;
+}
+
+}  // namespace
+
+void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
+    ImportFile input(file);
+    Parser parser;
+    CsvReading reading(check);
+    std::vector<char> buffer(1 << 16);
+    bool at_start = true;
+    // Each piece fed ends at a line's end or the buffer's, so a long line costs no memory.
+    for (std::size_t got; (got = input.read_some(buffer.data(), buffer.size())) > 0;) {
+        std::string_view rest(buffer.data(), got);
+        // A spreadsheet may put a byte order mark first.
+        if (at_start && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+        at_start = false;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size() - 1);
+            if (!feed(parser, reading, rest.data(), end + 1)) return;
+            if (rest[end] == '\n') ++reading.line;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    if (csv_fini(&parser.state, add_field, end_row, &reading) != 0) {
+        report_problem(check, reading.row_line, "row",
+                       "a quoted value is not closed before the end of the file");
+        return;
+    }
+    if (!reading.header_read)
+        report_problem(check, 1, "header", "the file is empty: it needs a header of column names");
+}
+
+}  // namespace lf

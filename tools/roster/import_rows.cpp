@@ -1,0 +1,201 @@
+#include "tools/roster/import_rows.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <ostream>
+
+#include "common/failure.hpp"
+#include "tools/roster/field_values.hpp"
+#include "tools/roster/roster_access.hpp"
+
+namespace lf {
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// The value as a number's text, or why it is none.
+Result<std::string_view> number_text(const ImportValue& value) {
+    switch (value.kind) {
+        case ValueKind::csv_text:
+        case ValueKind::json_number:
+            return std::string_view(value.text);
+        case ValueKind::json_string:
+            return Error{"\"" + value.text + "\" is a string, not a number"};
+        case ValueKind::json_bool:
+            return Error{std::string(value.flag ? "true" : "false") + " is not a number"};
+        default:
+            return Error{value.text + " is not a number"};
+    }
+}
+
+// A read-only value must be what the roster holds; returns false after a problem.
+bool check_same(ImportCheck& check, const ImportValue& value, Column column,
+                const std::string& expected, const Result<std::string_view>& given) {
+    if (!given) {
+        report_problem(check, value.line, column_name(column), given.error());
+        return false;
+    }
+    if (*given == expected) return true;
+    report_problem(
+        check, value.line, column_name(column),
+        "is read only: the roster holds " + expected + ", the file says " + std::string(*given));
+    return false;
+}
+
+Result<std::string_view> complete_text(const ImportValue& value) {
+    if (value.kind == ValueKind::json_bool) return std::string_view(value.flag ? "true" : "false");
+    if (value.kind == ValueKind::csv_text) return std::string_view(value.text);
+    return Error{quoted(value.text) + " is not true or false"};
+}
+
+// The row's record number, or 0 after a problem.
+std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
+    const ImportValue& value = row[Column::record];
+    if (value.kind == ValueKind::absent) {
+        report_problem(check, row.line, "record", "missing: every row needs its record number");
+        return 0;
+    }
+    const Result<std::string_view> text = number_text(value);
+    if (!text) {
+        report_problem(check, value.line, "record", text.error());
+        return 0;
+    }
+    std::uint64_t number = 0;
+    bool digits = !text->empty() && text->size() <= 19;
+    for (char c : *text) {
+        digits = digits && c >= '0' && c <= '9';
+        if (digits) number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!digits || number == 0 || number > check.records) {
+        report_problem(check, value.line, "record",
+                       "there is no record " + std::string(*text) + " in the roster of " +
+                           std::to_string(check.records) + " records");
+        return 0;
+    }
+    if (check.seen[number - 1]) {
+        report_problem(check, value.line, "record",
+                       "record " + std::string(*text) + " is on an earlier row too");
+        return 0;
+    }
+    check.seen[number - 1] = true;
+    return number;
+}
+
+[[noreturn]] void fail_reading(const std::filesystem::path& file, int error) {
+    throw Failure(FailureCode::file_access, "cannot read " + file.string() + ": " +
+                                                std::strerror(error) + "; nothing was written");
+}
+
+}  // namespace
+
+ImportFile::ImportFile(const std::filesystem::path& path)
+    : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) fail_reading(path_, errno);
+}
+
+ImportFile::~ImportFile() {
+    ::close(fd_);
+}
+
+std::size_t ImportFile::read_some(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd_, into, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) fail_reading(path_, errno);
+    }
+}
+
+ImportCheck::ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to)
+    : roster(file),
+      records(record_count_of(roster_length(file))),
+      names(name_check),
+      err(problems_to),
+      seen(records, false) {
+    // Room for a change of every record, taken from the system only as it fills.
+    changes.reserve(records);
+}
+
+void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
+                    const std::string& message) {
+    check.err << "line " << line << ": " << field << ": " << message << '\n';
+    ++check.problems;
+}
+
+std::string unknown_column_message() {
+    std::string names;
+    for (Column column : all_columns) {
+        if (!names.empty()) names += ", ";
+        names += column_name(column);
+    }
+    return "not a column; the columns are " + names;
+}
+
+void check_row(ImportCheck& check, const ImportRow& row) {
+    const std::uint64_t number = record_of(check, row);
+    if (number == 0) return;
+    WorkingRecord record;
+    const std::size_t length = read_record(check.roster, number, record);
+    const RecordBytes read = record.cells;
+    // The row as the tool shows it, made only when a read-only column asks for it: its
+    // name is the costly part, and a file of writable columns alone needs none.
+    std::optional<BoxerRow> shown;
+    const auto boxer = [&]() -> const BoxerRow& {
+        if (!shown) shown = row_of(record, number, length);
+        return *shown;
+    };
+    bool fine = true;
+
+    const ImportValue& name = row[Column::name];
+    if (name.kind != ValueKind::absent) {
+        if (name.kind != ValueKind::csv_text && name.kind != ValueKind::json_string) {
+            report_problem(check, name.line, "name", name.text + " is not a name");
+            fine = false;
+        } else if (check.names == NameCheck::match && name.text != boxer().name) {
+            report_problem(check, name.line, "name",
+                           quoted(name.text) + " is not the name of record " +
+                               std::to_string(number) + ", " + quoted(boxer().name) +
+                               " (--ignore-names matches rows by record alone)");
+            fine = false;
+        }
+    }
+    for (Column column : {Column::height, Column::weight}) {
+        const ImportValue& value = row[column];
+        if (value.kind != ValueKind::absent)
+            fine = check_same(check, value, column, std::to_string(number_in(boxer(), column)),
+                              number_text(value)) &&
+                   fine;
+    }
+    if (const ImportValue& complete = row[Column::complete]; complete.kind != ValueKind::absent)
+        fine = check_same(check, complete, Column::complete, boxer().complete ? "true" : "false",
+                          complete_text(complete)) &&
+               fine;
+
+    for (Column column : writable_columns) {
+        const ImportValue& value = row[column];
+        if (value.kind == ValueKind::absent) continue;
+        // JSON gives money's "max" as a string.
+        const bool max_money =
+            column == Column::money && value.kind == ValueKind::json_string && value.text == "max";
+        const Result<std::string_view> text =
+            max_money ? Result<std::string_view>(value.text) : number_text(value);
+        const Result<std::uint32_t> parsed =
+            text ? value_for(column, *text) : Result<std::uint32_t>(Error{text.error()});
+        if (!parsed) {
+            report_problem(check, value.line, column_name(column), parsed.error());
+            fine = false;
+            continue;
+        }
+        store(record, column, *parsed);
+    }
+    if (!fine || check.problems > 0) return;
+    if (auto change = change_between(number, read, length, record))
+        check.changes.push_back(*change);
+}
+
+}  // namespace lf

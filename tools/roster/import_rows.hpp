@@ -1,0 +1,83 @@
+#pragma once
+// The rows of an import, whichever format they came in, checked against the roster
+// one at a time: each problem is printed as "line L: FIELD: MESSAGE" when found, and
+// each row that changes something leaves a RecordChange, nothing more.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "roster/roster_changes.hpp"
+#include "roster/roster_file.hpp"
+#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/commands.hpp"
+
+namespace lf {
+
+enum class ValueKind { absent, csv_text, json_string, json_number, json_bool, json_other };
+
+// One value as the file gave it.
+struct ImportValue {
+    ValueKind kind = ValueKind::absent;
+    // The CSV cell, the JSON string, the JSON number as written (a negative or
+    // fractional one too), or what a JSON value of another kind is ("null", ...).
+    std::string text;
+    bool flag = false;  // a JSON true or false
+    std::uint64_t line = 0;
+};
+
+struct ImportRow {
+    std::uint64_t line = 0;  // where the row starts
+    std::array<ImportValue, column_count> values;
+
+    ImportValue& operator[](Column column) { return values[static_cast<std::size_t>(column)]; }
+    const ImportValue& operator[](Column column) const {
+        return values[static_cast<std::size_t>(column)];
+    }
+};
+
+struct ImportCheck {
+    ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to);
+
+    RosterFile& roster;
+    std::uint64_t records;
+    NameCheck names;
+    std::ostream& err;
+    std::vector<bool> seen;  // a record given on an earlier row
+    std::uint64_t problems = 0;
+    std::vector<RecordChange> changes;
+};
+
+void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
+                    const std::string& message);
+
+// "not a column; the columns are record, name, ...".
+std::string unknown_column_message();
+
+// Checks the row against the roster and keeps its change.
+void check_row(ImportCheck& check, const ImportRow& row);
+
+// The file being imported, read a piece at a time; failures end the command.
+class ImportFile {
+public:
+    explicit ImportFile(const std::filesystem::path& path);
+    ~ImportFile();
+    ImportFile(const ImportFile&) = delete;
+    ImportFile& operator=(const ImportFile&) = delete;
+    // Up to `size` bytes; 0 at the end of the file.
+    std::size_t read_some(char* into, std::size_t size);
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+};
+
+// Rows from a CSV or JSON file as export writes it, each handed to check_row.
+void read_csv_rows(const std::filesystem::path& file, ImportCheck& check);
+void read_json_rows(const std::filesystem::path& file, ImportCheck& check);
+
+}  // namespace lf

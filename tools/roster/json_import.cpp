@@ -1,0 +1,197 @@
+// The rows of a JSON file as export writes it: an array of objects, one a boxer,
+// read by nlohmann-json's SAX parser so that a file of any size streams. The parser
+// reads through an iterator that counts lines, so every value knows its line.
+
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/roster/import_rows.hpp"
+
+namespace lf {
+namespace {
+
+// The file through a buffer, with the line of the character read last (a newline
+// belongs to the line it ends).
+struct JsonSource {
+    ImportFile& file;
+    std::vector<char> buffer = std::vector<char>(1 << 16);
+    std::size_t position = 0;
+    std::size_t length = 0;
+    std::uint64_t next_line = 1;
+    std::uint64_t line = 1;
+
+    bool at_end() {
+        if (position < length) return false;
+        position = 0;
+        length = file.read_some(buffer.data(), buffer.size());
+        return length == 0;
+    }
+};
+
+// What nlohmann-json's iterator adapter needs: read, step, and compare with the end.
+struct JsonIterator {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    JsonSource* source = nullptr;  // none for the end
+
+    reference operator*() const { return source->buffer[source->position]; }
+    JsonIterator& operator++() {
+        source->line = source->next_line;
+        if (source->buffer[source->position++] == '\n') ++source->next_line;
+        return *this;
+    }
+    bool operator==(const JsonIterator& other) const {
+        const auto ended = [](JsonSource* s) { return s == nullptr || s->at_end(); };
+        return ended(source) == ended(other.source);
+    }
+};
+
+enum class Container { object, array };
+
+// The SAX events of the file, turned into rows for check_row.
+class RowEvents {
+public:
+    using number_integer_t = nlohmann::json::number_integer_t;
+    using number_unsigned_t = nlohmann::json::number_unsigned_t;
+    using number_float_t = nlohmann::json::number_float_t;
+    using string_t = nlohmann::json::string_t;
+    using binary_t = nlohmann::json::binary_t;
+
+    RowEvents(ImportCheck& check, JsonSource& source) : check_(check), source_(source) {}
+
+    bool null() { return value({ValueKind::json_other, "null"}); }
+    bool boolean(bool flag) { return value({ValueKind::json_bool, flag ? "true" : "false", flag}); }
+    bool number_integer(number_integer_t number) {
+        return value({ValueKind::json_number, std::to_string(number)});
+    }
+    bool number_unsigned(number_unsigned_t number) {
+        return value({ValueKind::json_number, std::to_string(number)});
+    }
+    // As written, so that "1.0" or "-1" is refused in the file's own words.
+    bool number_float(number_float_t, const string_t& written) {
+        return value({ValueKind::json_number, written});
+    }
+    bool string(string_t& text) { return value({ValueKind::json_string, text}); }
+    bool binary(binary_t&) { return value({ValueKind::json_other, "binary"}); }
+    bool start_object(std::size_t) { return open(Container::object); }
+    bool start_array(std::size_t) { return open(Container::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(string_t& name) {
+        if (depth_ != 2) return true;
+        const std::optional<Column> column = column_named(name);
+        current_ = nullptr;
+        if (!column) {
+            report_problem(check_, source_.line, name, unknown_column_message());
+        } else if (row_[*column].kind != ValueKind::absent) {
+            report_problem(check_, source_.line, name, "is in this object twice");
+        } else {
+            current_ = &row_[*column];
+            current_->line = source_.line;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+        std::string message = error.what();
+        // "[json.exception.parse_error.101] parse error at line 2, column 3: ..."
+        if (const auto colon = message.find(": "); colon != std::string::npos)
+            message.erase(0, colon + 2);
+        report_problem(check_, source_.line, "file", "not JSON as export writes it: " + message);
+        return false;
+    }
+
+    bool began() const { return began_; }
+
+private:
+    // A value at the depth of a row's fields; anything else is out of place.
+    bool value(ImportValue given) {
+        if (depth_ == 0) return not_an_array();
+        if (depth_ == 1) {
+            report_problem(check_, source_.line, "row", given.text + " is not an object of fields");
+            return true;
+        }
+        if (depth_ == 2 && current_ != nullptr) {
+            given.line = current_->line;
+            *current_ = std::move(given);
+        }
+        current_ = nullptr;
+        return true;
+    }
+    bool open(Container container) {
+        const bool object = container == Container::object;
+        ++depth_;
+        if (depth_ == 1) {
+            began_ = true;
+            return object ? not_an_array() : true;
+        }
+        if (depth_ == 2 && !object) {
+            report_problem(check_, source_.line, "row", "an array is not an object of fields");
+        } else if (depth_ == 2) {
+            in_row_ = true;
+            row_line_ = source_.line;
+            for (ImportValue& value : row_.values) value.kind = ValueKind::absent;
+        } else if (depth_ == 3 && current_ != nullptr) {
+            report_problem(check_, source_.line, column_name(column_of(current_)),
+                           std::string(object ? "an object" : "an array") +
+                               " is nested here; fields take single values");
+            current_->kind = ValueKind::json_other;
+            current_ = nullptr;
+            nested_ = true;
+        }
+        return true;
+    }
+    bool close() {
+        if (depth_ == 2 && in_row_) {
+            row_.line = row_line_;
+            // A nested value was reported already; the row is not checked further.
+            if (!nested_) check_row(check_, row_);
+            nested_ = false;
+            in_row_ = false;
+        }
+        --depth_;
+        return true;
+    }
+    bool not_an_array() {
+        report_problem(check_, source_.line, "file", "not an array of objects, as export writes");
+        return false;
+    }
+    Column column_of(const ImportValue* value) const {
+        return static_cast<Column>(value - row_.values.data());
+    }
+
+    ImportCheck& check_;
+    JsonSource& source_;
+    ImportRow row_;
+    ImportValue* current_ = nullptr;
+    int depth_ = 0;
+    std::uint64_t row_line_ = 0;
+    bool in_row_ = false;  // the value at depth 2 is an object, a row
+    bool nested_ = false;
+    bool began_ = false;
+};
+
+}  // namespace
+
+void read_json_rows(const std::filesystem::path& file, ImportCheck& check) {
+    ImportFile input(file);
+    JsonSource source{input};
+    RowEvents events(check, source);
+    try {
+        nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{}, &events);
+    } catch (const nlohmann::json::exception& error) {
+        // Parse errors come to the events; this is for anything else the library finds.
+        report_problem(check, source.line, "file", error.what());
+    }
+    if (!events.began() && check.problems == 0)
+        report_problem(check, 1, "file", "the file is empty: it needs an array of objects");
+}
+
+}  // namespace lf

@@ -27,7 +27,7 @@ define install_missing
 endef
 
 .PHONY: all deps build build-sanitize run test test-default test-sanitize bench fuzz format clean
-.PHONY: install package package-check
+.PHONY: install package package-check build-plain
 
 all: build
 
@@ -72,6 +72,12 @@ package: deps
 	cmake --build --preset package -j $(JOBS)
 	cd build/package && cpack
 	@ls build/package/package/*.deb
+
+# A packager's plain build, outside our presets: Release, tests and all, with the
+# warnings as warnings. (The package's own build is the one without the tests.)
+build-plain: deps
+	cmake -S . -B build/plain-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/plain-release -j $(JOBS)
 
 # Installs the package on this machine, runs its programs from /usr/bin, runs
 # lintian on it and removes it again (needs root, as dpkg does).

@@ -13,6 +13,7 @@ BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
 # libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60
+IMPORT_FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Installs those of the Debian packages given that are missing, as root or through sudo.
@@ -90,15 +91,18 @@ bench: build
 	$(call install_missing,$(BENCH_PACKAGES))
 	cmake --build --preset default --target run_benchmarks
 
-# Runs the fuzz target for FUZZ_SECONDS on the seed corpus in fuzz/corpus; what it
-# finds goes to build/fuzz/corpus, so the repository's seeds stay as they are.
+# Runs the editor's fuzz target for FUZZ_SECONDS on the seed corpus in fuzz/corpus,
+# then the roster import's for IMPORT_FUZZ_SECONDS on fuzz/import_corpus; what they
+# find goes to build/fuzz/, so the repository's seeds stay as they are.
 fuzz: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus
+	mkdir -p build/fuzz/corpus build/fuzz/import_corpus
 	./build/fuzz/fuzz/editor_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	  build/fuzz/corpus fuzz/corpus
+	./build/fuzz/fuzz/import_fuzz -max_total_time=$(IMPORT_FUZZ_SECONDS) -print_final_stats=1 \
+	  build/fuzz/import_corpus fuzz/import_corpus
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')

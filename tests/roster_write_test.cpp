@@ -264,6 +264,11 @@ TEST_F(RosterWriteTest, RefusedImportsNameEveryProblemAndWriteNothing) {
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, overall, "
           "money, complete",
           "line 2: record: record 1 is on an earlier row too"}},
+        {"JSON duplicate record with a bad value: both listed",
+         "a.json",
+         "[{\"record\": 2},\n {\"record\": 2, \"rank\": 0}]",
+         {"line 2: record: record 2 is on an earlier row too",
+          "line 2: rank: 0 is outside the range from 1 to 51"}},
         {"JSON syntax",
          "a.json",
          "[{\"record\": 1},\n {\"record\" 2}]",

@@ -81,7 +81,8 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
     if (check.seen[number - 1]) {
         report_problem(check, value.line, "record",
                        "record " + std::string(*text) + " is on an earlier row too");
-        return 0;
+        // Its values are still checked, so that every problem of the file is listed.
+        return number;
     }
     check.seen[number - 1] = true;
     return number;

@@ -28,7 +28,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps build build-sanitize run test test-default test-sanitize test-web web bench fuzz format clean
+.PHONY: all deps build build-sanitize run test test-default test-sanitize test-web web web-test-deps bench bench-web fuzz format clean
 
 all: build
 
@@ -70,10 +70,16 @@ build/web-test/node_modules/puppeteer-core/package.json: web/test/package.json
 	cp web/test/package.json build/web-test/package.json
 	cd build/web-test && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error
 
-test-web: build web
+web-test-deps:
 	$(call install_missing,$(WEB_TEST_PACKAGES))
 	$(MAKE) build/web-test/node_modules/puppeteer-core/package.json
+
+test-web: build web web-test-deps
 	node web/test/web_test.mjs build/web build/default/leatherfist-replay
+
+# The browser build's figures: sizes, load to first frame, idle processor use, key to frame.
+bench-web: web web-test-deps
+	node web/bench/measure.mjs build/web
 
 # Runs every benchmark program that bench/CMakeLists.txt defines. The window bench needs
 # a private X server, XTest through xdotool and Mesa's GL; they are installed when missing.

@@ -1,7 +1,8 @@
 // Prints the browser build's figures: the size of the module (raw and gzip), load to
 // first frame in headless Chromium, the browser's idle processor use while the page
-// waits at the menu and in the line input against a blank page, and key to frame.
-// It measures; it checks nothing.
+// waits at the menu and in the line input against a blank page (and against a blank
+// page with a focused text field, whose caret blinks as the line input's mark does),
+// and key to frame. It measures; it checks nothing.
 //
 //   node web/bench/measure.mjs [build/web]
 import { readFileSync, readdirSync } from 'node:fs';
@@ -13,7 +14,7 @@ import { serve } from '../test/server.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webFolder = resolve(process.argv[2] ?? join(root, 'build/web'));
-const idleSeconds = 10;
+const idleSeconds = 20;
 const ticksPerSecond = 100;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -71,12 +72,13 @@ function instrument() {
   };
 }
 
-async function keyToFrame(page, keys, label, count) {
+// Each of `count` presses types the next of `scripts`, round and round.
+async function keyToFrame(page, scripts, label, count) {
   const toFrame = [];
   const toPaint = [];
   for (let i = 0; i < count; i += 1) {
     await page.evaluate(() => { window.lfTimes = { keys: [], frames: [], painted: [] }; });
-    await typeKeys(page, keys);
+    await typeKeys(page, scripts[i % scripts.length]);
     await settle(page);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const t = await page.evaluate(() => window.lfTimes);
@@ -97,7 +99,7 @@ async function main() {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument(instrument);
       await page.goto(`${server.origin}/`);
-      await settle(page);
+      await settle(page, 'choosing');
       const ready = await page.evaluate(() => performance.now());
       await page.click('#sample');
       await settle(page);
@@ -112,21 +114,23 @@ async function main() {
     const blank = await browser.newPage();
     await blank.goto('about:blank');
     await idleUse(browser, blank, 'blank page');
+    await blank.setContent('<input autofocus>');
+    await blank.focus('input');
+    await idleUse(browser, blank, 'blank page with a focused text field');
     await blank.close();
 
     const page = await browser.newPage();
     await page.evaluateOnNewDocument(instrument);
     await page.goto(`${server.origin}/`);
-    await settle(page);
+    await settle(page, 'choosing');
     await page.click('#sample');
     await settle(page);
     await idleUse(browser, page, 'editor at the menu');
-    await keyToFrame(page, 'n', 'N at the menu (next boxer)', 11);
+    await keyToFrame(page, ['n'], 'N at the menu (next boxer)', 11);
     await typeKeys(page, 'e');
     await settle(page);
     await idleUse(browser, page, 'editor in the line input');
-    await keyToFrame(page, '1', 'a digit in the line input', 2);
-    await keyToFrame(page, '<BS>', 'Backspace in the line input', 2);
+    await keyToFrame(page, ['1', '<BS>'], 'a digit or Backspace in the line input', 20);
   } finally {
     await browser.close();
     await server.close();

@@ -8,10 +8,9 @@
 'use strict';
 
 const pageCanvas = document.getElementById('page');
-const markCanvas = document.getElementById('mark');
+const markBlock = document.getElementById('mark');
 const frame = document.getElementById('frame');
 const pageContext = pageCanvas.getContext('2d', { alpha: false });
-const markContext = markCanvas.getContext('2d');
 const ui = {
   start: document.getElementById('start'),
   drop: document.getElementById('drop'),
@@ -30,24 +29,33 @@ const largestRoster = 64 * 1024 * 1024;
 const endings = ['No changes saved.', 'Changes saved.', 'The editor stopped on an error.',
   'Interrupted with Ctrl+C: nothing was saved.', 'The run ended.'];
 
-// The page's state for people and tests: loading, choosing, running, waiting-WHAT, ended.
+// The page's state for people and tests: loading, choosing, starting, running,
+// waiting-WHAT (menu, line, money, save), ended.
 function setState(state) {
   document.body.dataset.state = state;
 }
 
+// Shows the one panel above the page, start or after, or neither during a run.
+function showPanel(panel) {
+  ui.start.hidden = panel !== ui.start;
+  ui.after.hidden = panel !== ui.after;
+  fitPage();
+}
+
 // --- The canvas, enlarged by whole factors of device pixels ---
 
+// The largest whole factor that fits beside what else the page shows just now.
 function fitPage() {
   const ratio = window.devicePixelRatio || 1;
-  const room = { width: window.innerWidth - 16, height: window.innerHeight - 170 };
+  const others = document.querySelector('main').offsetHeight - frame.offsetHeight;
+  const room = { width: window.innerWidth - 16, height: window.innerHeight - others - 8 };
   const factor = Math.max(1, Math.floor(Math.min(room.width * ratio / 640, room.height * ratio / 480)));
   const cssPixels = (pixels) => `${pixels * factor / ratio}px`;
   frame.style.width = cssPixels(640);
   frame.style.height = cssPixels(480);
-  for (const canvas of [pageCanvas, markCanvas]) {
-    canvas.style.width = cssPixels(canvas.width);
-    canvas.style.height = cssPixels(canvas.height);
-  }
+  pageCanvas.style.width = cssPixels(pageCanvas.width);
+  pageCanvas.style.height = cssPixels(pageCanvas.height);
+  placeMark();
 }
 
 function watchPixelRatio() {
@@ -55,20 +63,33 @@ function watchPixelRatio() {
     .addEventListener('change', () => { fitPage(); watchPixelRatio(); }, { once: true });
 }
 
-// --- The cursor mark: its own canvas over the page, blinking by a timer ---
+// --- The cursor mark: a small block over the page, blinking by a timer ---
+// Only its own few pixels are painted again at each blink, so a blinking mark costs
+// the browser about what a text field's caret does.
 
-let blinkTimer = 0;
+const mark = { box: null, timer: 0 };
+
+// Places the mark over its page pixels at the page's present enlargement.
+function placeMark() {
+  if (!mark.box) return;
+  const scale = pageCanvas.offsetWidth / pageCanvas.width;
+  const { x, y, width, height } = mark.box;
+  Object.assign(markBlock.style, {
+    left: `${pageCanvas.offsetLeft + x * scale}px`, top: `${pageCanvas.offsetTop + y * scale}px`,
+    width: `${width * scale}px`, height: `${height * scale}px`,
+  });
+}
 
 function showMark(x, y, width, height, rgb, restart) {
-  clearInterval(blinkTimer);
-  blinkTimer = 0;
-  markContext.clearRect(0, 0, markCanvas.width, markCanvas.height);
-  markCanvas.classList.remove('lit');
-  if (width === 0) return;
-  markContext.fillStyle = `#${rgb.toString(16).padStart(6, '0')}`;
-  markContext.fillRect(x, y, width, height);
-  if (restart) markCanvas.classList.add('lit');
-  blinkTimer = setInterval(() => markCanvas.classList.toggle('lit'), blinkPhaseMs);
+  clearInterval(mark.timer);
+  mark.timer = 0;
+  mark.box = width === 0 ? null : { x, y, width, height };
+  markBlock.hidden = !mark.box;
+  if (!mark.box) return;
+  markBlock.style.background = `#${rgb.toString(16).padStart(6, '0')}`;
+  placeMark();
+  if (restart) markBlock.classList.add('lit');
+  mark.timer = setInterval(() => markBlock.classList.toggle('lit'), blinkPhaseMs);
 }
 
 // --- The bell: a short square-wave beep, as the window's ---
@@ -124,7 +145,6 @@ const bridge = {
   showRows(heap, address, width, height, first, last) {
     if (pageCanvas.height !== height) {
       pageCanvas.height = height;
-      markCanvas.height = height;
       fitPage();
     }
     const pixels = new Uint8ClampedArray(heap.buffer, address, width * height * 4);
@@ -165,8 +185,7 @@ async function run(bytes, name) {
   const path = `${folder}/${rosterName(name)}`;
   editor.FS.mkdir(folder);
   editor.FS.writeFile(path, bytes);
-  ui.start.hidden = true;
-  ui.after.hidden = true;
+  showPanel(null);
   if (ui.download.href) URL.revokeObjectURL(ui.download.href);
   ui.download.removeAttribute('href');
   ui.download.hidden = true;
@@ -179,7 +198,7 @@ async function run(bytes, name) {
   ui.outcome.textContent = endings[ending] ?? '';
   if (ending === 1) offerDownload(editor.FS.readFile(path), rosterName(name));
   editor.FS.unlink(path);
-  ui.after.hidden = false;
+  showPanel(ui.after);
   ui.again.focus();
   setState('ended');
 }
@@ -194,9 +213,11 @@ function offerDownload(bytes, name) {
 }
 
 async function runFile(file) {
-  if (!file) return;
+  if (!file || keys.running) return;
+  setState('starting');
   if (file.size > largestRoster) {
     say(`${file.name} is ${file.size} bytes: far too large for a roster.`);
+    setState('choosing');
     return;
   }
   try {
@@ -204,13 +225,17 @@ async function runFile(file) {
   } catch (error) {
     say(`Could not open ${file.name}: ${error.message}`);
     keys.running = false;
+    setState('choosing');
   }
 }
 
 async function runSample() {
+  if (keys.running) return;
+  setState('starting');
   const response = await fetch('sample/BCDATA1.DAT');
   if (!response.ok) {
     say('The sample roster could not be loaded.');
+    setState('choosing');
     return;
   }
   await run(new Uint8Array(await response.arrayBuffer()), 'BCDATA1.DAT');
@@ -227,8 +252,7 @@ function listen() {
   });
   ui.sample.addEventListener('click', runSample);
   ui.again.addEventListener('click', () => {
-    ui.after.hidden = true;
-    ui.start.hidden = false;
+    showPanel(ui.start);
     setState('choosing');
   });
   document.addEventListener('dragover', (event) => {
@@ -247,6 +271,6 @@ fitPage();
 listen();
 createEditor({ page: bridge, print: console.log, printErr: console.error }).then((module) => {
   editor = module;
-  ui.start.hidden = false;
+  showPanel(ui.start);
   setState('choosing');
 }, (error) => say(`The editor could not be loaded: ${error}`));

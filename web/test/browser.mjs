@@ -52,25 +52,20 @@ export async function readPage(page) {
   return { width, height, indices: Buffer.from(data, 'base64') };
 }
 
-// The cursor mark as drawn on its canvas: the box of its painted pixels and their colours.
+// The cursor mark as placed over the page: its box in page pixels (inclusive) and
+// its colour, or no box while none is shown.
 export async function readMark(page) {
   return page.evaluate(() => {
-    const canvas = document.getElementById('mark');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let box = null;
-    const colours = new Set();
-    for (let y = 0; y < canvas.height; y += 1) {
-      for (let x = 0; x < canvas.width; x += 1) {
-        const at = 4 * (y * canvas.width + x);
-        if (rgba[at + 3] === 0) continue;
-        colours.add((rgba[at] << 16) | (rgba[at + 1] << 8) | rgba[at + 2]);
-        box ??= { left: x, top: y, right: x, bottom: y };
-        box.left = Math.min(box.left, x);
-        box.right = Math.max(box.right, x);
-        box.bottom = Math.max(box.bottom, y);
-      }
-    }
-    return { box, colours: [...colours] };
+    const block = document.getElementById('mark');
+    if (block.hidden) return { box: null, colours: [] };
+    const canvas = document.getElementById('page');
+    const scale = canvas.getBoundingClientRect().width / canvas.width;
+    const [outer, inner] = [block.getBoundingClientRect(), canvas.getBoundingClientRect()];
+    const at = (value) => Math.round(value / scale);
+    const box = { left: at(outer.left - inner.left), top: at(outer.top - inner.top),
+      right: at(outer.right - inner.left) - 1, bottom: at(outer.bottom - inner.top) - 1 };
+    const [r, g, b] = getComputedStyle(block).backgroundColor.match(/\d+/g).map(Number);
+    return { box, colours: [(r << 16) | (g << 8) | b] };
   });
 }
 
@@ -96,9 +91,11 @@ export async function typeKeys(page, script) {
   }
 }
 
-// Resolves once the run waits for a key with none left, or has ended.
-export async function settle(page) {
-  await page.waitForFunction(() => /^(waiting-|ended|choosing)/.test(document.body.dataset.state),
-    { polling: 'mutation', timeout: 20000 });
+// Resolves once the run waits for a key with none left, or has ended (or, with
+// `choosing`, once the page offers to open a roster); gives the page's state.
+export async function settle(page, until = 'run') {
+  const pattern = until === 'choosing' ? '^choosing$' : '^(waiting-|ended)';
+  await page.waitForFunction((source) => new RegExp(source).test(document.body.dataset.state),
+    { polling: 'mutation', timeout: 20000 }, pattern);
   return page.evaluate(() => document.body.dataset.state);
 }

@@ -115,7 +115,7 @@ async function beginRun(page, label, roster, name, start) {
 
 async function startAgain(page) {
   await page.click('#again');
-  await settle(page);
+  await settle(page, 'choosing');
 }
 
 async function waitForFile(path) {
@@ -192,7 +192,7 @@ async function main() {
     page.on('request', (request) => asked.push(request.url()));
     await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
     await page.goto(`${server.origin}/`);
-    check('the page loads and offers a roster', await settle(page) === 'choosing');
+    check('the page loads and offers a roster', await settle(page, 'choosing') === 'choosing');
 
     // The sample, every boxer, then ESC.
     let run = await beginRun(page, 'sample', sample, 'BCDATA1.DAT', () => page.click('#sample'));
@@ -232,7 +232,8 @@ async function main() {
     await startAgain(page);
     const odd = withControlBytesInName(sample);
     run = await beginRun(page, 'control bytes', odd, 'bcdata1.dat', () => dropFile(page, odd, 'bcdata1.dat'));
-    last = await runSteps(page, run, ['e', '<Esc>77<CR>', '<CR><CR><CR><CR><CR><CR><CR><CR><CR><CR>', 'n', 'y']);
+    last = await runSteps(page, run, ['E', '<F5><F12><C-Home><C-End><Up><Down><PageUp><PageDown><Tab><C-a>',
+      '<Esc>77<CR>', '<CR><CR><CR><CR><CR><CR><CR><CR><CR><CR>', 'n', 'Y']);
     await checkDownload(page, downloads, 'bcdata1.dat', last.roster, 'control bytes');
 
     // Ctrl+C interrupts the run as in the window, and nothing is offered.

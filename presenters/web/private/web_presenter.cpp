@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -92,8 +93,10 @@ private:
     }
 
     void refresh(const Screen& screen) {
+        // The page sounds only a few of many bells at once.
         if (screen.bells() > bells_heard_)
-            page::ring(static_cast<int>(std::min<std::uint64_t>(screen.bells() - bells_heard_, 3)));
+            page::ring(static_cast<int>(std::min<std::uint64_t>(screen.bells() - bells_heard_,
+                                                                std::numeric_limits<int>::max())));
         bells_heard_ = screen.bells();
         if (const std::string title = title_of(screen); title != title_shown_) {
             page::set_title(title);

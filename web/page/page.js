@@ -212,37 +212,52 @@ function offerDownload(bytes, name) {
   ui.download.click();
 }
 
-async function runFile(file) {
-  if (!file || keys.running) return;
+// One run at a time, once the module is there; a roster being read counts as a run.
+function canStart() {
+  return editor !== null && !keys.running && document.body.dataset.state !== 'starting';
+}
+
+// Reads the roster through `read` (bytes and name), then runs the editor on it.
+async function startWith(read) {
+  if (!canStart()) return;
   setState('starting');
-  if (file.size > largestRoster) {
-    say(`${file.name} is ${file.size} bytes: far too large for a roster.`);
-    setState('choosing');
-    return;
-  }
   try {
-    await run(new Uint8Array(await file.arrayBuffer()), file.name);
+    const { bytes, name } = await read();
+    await run(bytes, name);
   } catch (error) {
-    say(`Could not open ${file.name}: ${error.message}`);
     keys.running = false;
+    say(error.message);
+    showPanel(ui.start);
     setState('choosing');
   }
 }
 
-async function runSample() {
-  if (keys.running) return;
-  setState('starting');
-  const response = await fetch('sample/BCDATA1.DAT');
-  if (!response.ok) {
-    say('The sample roster could not be loaded.');
-    setState('choosing');
-    return;
-  }
-  await run(new Uint8Array(await response.arrayBuffer()), 'BCDATA1.DAT');
+function runFile(file) {
+  if (!file) return;
+  startWith(async () => {
+    if (file.size > largestRoster) throw new Error(`${file.name} is ${file.size} bytes: far too large for a roster.`);
+    try {
+      return { bytes: new Uint8Array(await file.arrayBuffer()), name: file.name };
+    } catch (error) {
+      throw new Error(`Could not read ${file.name}: ${error.message}`);
+    }
+  });
+}
+
+function runSample() {
+  startWith(async () => {
+    const response = await fetch('sample/BCDATA1.DAT');
+    if (!response.ok) throw new Error('The sample roster could not be loaded.');
+    return { bytes: new Uint8Array(await response.arrayBuffer()), name: 'BCDATA1.DAT' };
+  });
 }
 
 function listen() {
   document.addEventListener('keydown', onKeyDown);
+  // Leaving during a run would lose the edit; the browser asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (keys.running) event.preventDefault();
+  });
   window.addEventListener('resize', fitPage);
   watchPixelRatio();
   ui.file.addEventListener('change', () => {
@@ -263,7 +278,7 @@ function listen() {
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     ui.drop.classList.remove('over');
-    if (!keys.running && !ui.start.hidden) runFile(event.dataTransfer.files[0]);
+    if (!keys.running) runFile(event.dataTransfer.files[0]);
   });
 }
 

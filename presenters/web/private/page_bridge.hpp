@@ -21,6 +21,7 @@ struct MarkRect {
     int width = 0;
     int height = 0;
     int rgb = 0;
+    bool operator==(const MarkRect&) const = default;
 };
 void show_mark(const MarkRect& mark, bool restart);
 

@@ -47,10 +47,6 @@ page::MarkRect mark_of(const Screen& screen) {
             rgb.r << 16 | rgb.g << 8 | rgb.b};
 }
 
-bool operator==(const page::MarkRect& a, const page::MarkRect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.rgb == b.rgb;
-}
-
 class WebPresenter : public Presenter {
 public:
     WebPresenter() : rgba_(static_cast<std::size_t>(page_width * page_height) * 4) {}
@@ -107,7 +103,7 @@ private:
         if (changed) draw(screen);
         const page::MarkRect mark = mark_of(screen);
         // The blink restarts, shown, whenever the editing position moves or the screen changes.
-        if (changed || !(mark == mark_shown_)) page::show_mark(mark, true);
+        if (changed || mark != mark_shown_) page::show_mark(mark, true);
         mark_shown_ = mark;
     }
 

@@ -188,6 +188,14 @@ async function main() {
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
+    // Counts the tones the bell starts, to tell that it sounds through Web Audio.
+    await page.evaluateOnNewDocument(() => {
+      const start = OscillatorNode.prototype.start;
+      OscillatorNode.prototype.start = function countedStart(...args) {
+        window.lfTones = (window.lfTones ?? 0) + 1;
+        return start.apply(this, args);
+      };
+    });
     const asked = [];
     page.on('request', (request) => asked.push(request.url()));
     await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
@@ -244,6 +252,11 @@ async function main() {
     check('Ctrl+C ends the run, offering nothing', await settle(page) === 'ended'
       && await page.$eval('#download', (a) => a.hidden)
       && /Interrupted/.test(await page.$eval('#outcome', (p) => p.textContent)));
+
+    const { tones, bells } = await page.evaluate(() => ({ tones: window.lfTones ?? 0,
+      bells: Number(document.body.dataset.bells ?? 0) }));
+    check('the bells sounded as Web Audio tones, a few at a time', bells > 3 && tones > 0 && tones < bells,
+      `${tones} tones for ${bells} bells`);
 
     const foreign = asked.filter((url) => !url.startsWith('blob:') && !url.startsWith('data:')
       && !(url.startsWith(server.origin) && ownFiles.has(new URL(url).pathname)));

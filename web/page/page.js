@@ -55,7 +55,27 @@ function fitPage() {
   frame.style.height = cssPixels(480);
   pageCanvas.style.width = cssPixels(pageCanvas.width);
   pageCanvas.style.height = cssPixels(pageCanvas.height);
+  snapToDevicePixels(ratio);
   placeMark();
+}
+
+// Centring and the text above can leave the frame between two pixels, where the
+// browser would blend neighbouring page pixels. Chromium keeps the page sharp only
+// where the frame starts on a whole CSS pixel that is also a whole device pixel,
+// so it moves right and down to the nearest such place.
+function snapToDevicePixels(ratio) {
+  frame.style.left = '0px';
+  frame.style.top = '0px';
+  const { left, top } = frame.getBoundingClientRect();
+  const nudge = (at) => {
+    const first = Math.ceil(at - 0.001);
+    for (let place = first; place < first + 64; place += 1) {
+      if (Math.abs(place * ratio - Math.round(place * ratio)) < 0.001) return place - at;
+    }
+    return first - at;
+  };
+  frame.style.left = `${nudge(left)}px`;
+  frame.style.top = `${nudge(top)}px`;
 }
 
 function watchPixelRatio() {

@@ -136,28 +136,30 @@ async function checkDownload(page, downloads, name, expected, label) {
     file === null ? 'nothing downloaded' : `${file.length} bytes against ${expected.length}`);
 }
 
-// Screenshot at twice the size: every pixel a palette colour and the page's own.
-async function checkScaledPixels(page) {
-  await page.setViewport({ width: 1400, height: 1200, deviceScaleFactor: 1 });
+// A screenshot of the page enlarged: every pixel a palette colour and the page's own,
+// each page pixel a sharp square of whole device pixels.
+async function checkScaledPixels(page, width, height, ratio, factor) {
+  const label = `at ${width} x ${height}, ${ratio} device pixels a CSS pixel`;
+  await page.setViewport({ width, height, deviceScaleFactor: ratio });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const shown = await readPage(page);
-  const frame = await page.$('#page');
-  const box = await frame.boundingBox();
-  const shot = decodePng(Buffer.from(await frame.screenshot({ type: 'png' })));
-  check('the page is drawn at a whole factor (2)', box.width === 1280 && box.height === 960
-    && shot.width === 1280, `${box.width} x ${box.height}, shot ${shot.width}`);
+  const box = await (await page.$('#page')).boundingBox();
+  const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
+  const scale = Math.round(box.width * ratio / 640);
+  check(`${label}: the page is enlarged by a whole factor (${factor})`, scale === factor
+    && Math.abs(box.width * ratio - 640 * factor) < 0.01, JSON.stringify(box));
+  const [left, top] = [Math.round(box.x * ratio), Math.round(box.y * ratio)];
   let foreign = 0;
   let wrong = 0;
-  for (let y = 0; y < shot.height; y += 1) {
-    for (let x = 0; x < shot.width; x += 1) {
-      const rgb = shot.pixels[y * shot.width + x];
+  for (let y = 0; y < 480 * scale; y += 1) {
+    for (let x = 0; x < 640 * scale; x += 1) {
+      const rgb = shot.pixels[(top + y) * shot.width + left + x];
       if (!palette.includes(rgb)) foreign += 1;
-      else if (rgb !== palette[shown.indices[(y >> 1) * 640 + (x >> 1)]]) wrong += 1;
+      else if (rgb !== palette[shown.indices[Math.floor(y / scale) * 640 + Math.floor(x / scale)]]) wrong += 1;
     }
   }
-  check('the enlarged page shows only the 16 palette colours', foreign === 0, `${foreign} other pixels`);
-  check('each page pixel is a sharp 2 x 2 square of its colour', wrong === 0, `${wrong} pixels differ`);
-  await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
+  check(`${label}: only the 16 palette colours are shown`, foreign === 0, `${foreign} other pixels`);
+  check(`${label}: each page pixel is a sharp square of its colour`, wrong === 0, `${wrong} pixels differ`);
 }
 
 function withControlBytesInName(roster) {
@@ -208,7 +210,9 @@ async function main() {
     let last = await runSteps(page, run, Array(boxers).fill('n'));
     check(`browsing reached the end of the roster after ${boxers} boxers`,
       last.report.rows.some((row) => /last/i.test(row)), last.report.rows.join('\n'));
-    await checkScaledPixels(page);
+    await checkScaledPixels(page, 1400, 1200, 1, 2);
+    await checkScaledPixels(page, 1100, 900, 1.25, 2);
+    await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
     last = await runSteps(page, run, ['<Esc>']);
     check('ESC ends the run on the not-saved farewell', last.report.ended
       && await page.$eval('#download', (a) => a.hidden));

@@ -9,12 +9,6 @@ BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
 # libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60
-# The browser build: Debian's Emscripten, and Chromium for its test. Node and npm are
-# installed only when missing, as they may come from elsewhere than Debian.
-WEB_PACKAGES := cmake ninja-build unifont emscripten
-WEB_TEST_PACKAGES := chromium $(if $(shell command -v node),,nodejs) $(if $(shell command -v npm),,npm)
-# Debian's emscripten finds its node modules only through NODE_PATH.
-WEB_ENV := NODE_PATH=/usr/share/nodejs
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Installs those of the Debian packages given that are missing, as root or through sudo.
@@ -28,7 +22,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps build build-sanitize run test test-default test-sanitize test-web web web-test-deps bench bench-web fuzz format clean
+.PHONY: all deps build build-sanitize run test test-default test-sanitize bench fuzz format clean
 
 all: build
 
@@ -58,29 +52,6 @@ test-default: build
 test-sanitize: build-sanitize
 	ctest --preset sanitize -j $(JOBS)
 
-# The static page in build/web/, ready for any web server.
-web:
-	$(call install_missing,$(WEB_PACKAGES))
-	$(WEB_ENV) emcmake cmake -S web -B build/web-build -G Ninja >/dev/null
-	$(WEB_ENV) cmake --build build/web-build -j $(JOBS)
-
-# puppeteer-core drives Debian's Chromium; it downloads no browser of its own.
-build/web-test/node_modules/puppeteer-core/package.json: web/test/package.json
-	mkdir -p build/web-test
-	cp web/test/package.json build/web-test/package.json
-	cd build/web-test && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error
-
-web-test-deps:
-	$(call install_missing,$(WEB_TEST_PACKAGES))
-	$(MAKE) build/web-test/node_modules/puppeteer-core/package.json
-
-test-web: build web web-test-deps
-	node web/test/web_test.mjs build/web build/default/leatherfist-replay
-
-# The browser build's figures: sizes, load to first frame, idle processor use, key to frame.
-bench-web: web web-test-deps
-	node web/bench/measure.mjs build/web
-
 # Runs every benchmark program that bench/CMakeLists.txt defines. The window bench needs
 # a private X server, XTest through xdotool and Mesa's GL; they are installed when missing.
 bench: build
@@ -102,3 +73,5 @@ format:
 
 clean:
 	rm -rf build run
+
+include web/web.mk

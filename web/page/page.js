@@ -44,13 +44,17 @@ function showPanel(panel) {
 
 // --- The canvas, enlarged by whole factors of device pixels ---
 
+// CSS pixels a page pixel.
+const view = { scale: 1 };
+
 // The largest whole factor that fits beside what else the page shows just now.
 function fitPage() {
   const ratio = window.devicePixelRatio || 1;
   const others = document.querySelector('main').offsetHeight - frame.offsetHeight;
   const room = { width: window.innerWidth - 16, height: window.innerHeight - others - 8 };
   const factor = Math.max(1, Math.floor(Math.min(room.width * ratio / 640, room.height * ratio / 480)));
-  const cssPixels = (pixels) => `${pixels * factor / ratio}px`;
+  view.scale = factor / ratio;
+  const cssPixels = (pixels) => `${pixels * view.scale}px`;
   frame.style.width = cssPixels(640);
   frame.style.height = cssPixels(480);
   pageCanvas.style.width = cssPixels(pageCanvas.width);
@@ -92,11 +96,15 @@ const mark = { box: null, timer: 0 };
 // Places the mark over its page pixels at the page's present enlargement.
 function placeMark() {
   if (!mark.box) return;
-  const scale = pageCanvas.offsetWidth / pageCanvas.width;
+  const { scale } = view;
+  // The page is as wide as the frame and centred in its height.
+  const top = (480 - pageCanvas.height) / 2;
   const { x, y, width, height } = mark.box;
+  // A transform, unlike left and width, is not rounded to layout units, so the mark
+  // lands on whole device pixels as the page's own pixels do.
   Object.assign(markBlock.style, {
-    left: `${pageCanvas.offsetLeft + x * scale}px`, top: `${pageCanvas.offsetTop + y * scale}px`,
-    width: `${width * scale}px`, height: `${height * scale}px`,
+    width: `${width}px`, height: `${height}px`,
+    transform: `translate(${x * scale}px, ${(top + y) * scale}px) scale(${scale})`,
   });
 }
 

@@ -162,6 +162,45 @@ async function checkScaledPixels(page, width, height, ratio, factor) {
   check(`${label}: each page pixel is a sharp square of its colour`, wrong === 0, `${wrong} pixels differ`);
 }
 
+// The lit mark, at 1.5 device pixels a CSS pixel, covers whole device pixels in its
+// colour and blends into nothing around it. Tried again when the blink went out
+// during the screenshot.
+async function checkSharpMark(page, report) {
+  await page.setViewport({ width: 1001, height: 901, deviceScaleFactor: 1.5 });
+  const { row, column } = report.cursor;
+  const colour = palette[report.colour];
+  let outcome = 'the mark was never lit during a screenshot';
+  let sharp = false;
+  const lit = () => page.$eval('#mark', (block) => block.classList.contains('lit'));
+  for (let attempt = 0; attempt < 20 && !sharp; attempt += 1) {
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    if (!await lit()) {
+      await new Promise((r) => setTimeout(r, 100));
+      continue;
+    }
+    const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
+    if (!await lit()) continue;
+    const box = await (await page.$('#page')).boundingBox();
+    const scale = Math.round(box.width * 1.5 / 640);
+    const [left, top] = [Math.round(box.x * 1.5), Math.round(box.y * 1.5)];
+    let marked = 0;
+    let foreign = 0;
+    for (let y = (row - 2) * 16 * scale; y < (row + 1) * 16 * scale; y += 1) {
+      for (let x = (column - 2) * 8 * scale; x < (column + 1) * 8 * scale; x += 1) {
+        const rgb = shot.pixels[(top + y) * shot.width + left + x];
+        if (!palette.includes(rgb)) foreign += 1;
+        else if (rgb === colour) marked += 1;
+      }
+    }
+    const mark = await readMark(page);
+    const expected = (mark.box.right - mark.box.left + 1) * (mark.box.bottom - mark.box.top + 1) * scale * scale;
+    sharp = foreign === 0 && marked >= expected;
+    outcome = `${foreign} blended pixels, ${marked} in the mark's colour for ${expected}`;
+  }
+  check('at 1.5 device pixels a CSS pixel the mark covers whole device pixels', sharp, outcome);
+  await page.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
+}
+
 function withControlBytesInName(roster) {
   const changed = Buffer.from(roster);
   changed.set([0x01, 0x07, 0x09, 0x0a, 0x0d, 0x1b, 0x00, 0x7f], 4);
@@ -244,7 +283,9 @@ async function main() {
     await startAgain(page);
     const odd = withControlBytesInName(sample);
     run = await beginRun(page, 'control bytes', odd, 'bcdata1.dat', () => dropFile(page, odd, 'bcdata1.dat'));
-    last = await runSteps(page, run, ['E', '<F5><F12><C-Home><C-End><Up><Down><PageUp><PageDown><Tab><C-a>',
+    last = await runSteps(page, run, ['E', '<Ins>']);
+    await checkSharpMark(page, last.report);
+    last = await runSteps(page, run, ['<F5><F12><C-Home><C-End><Up><Down><PageUp><PageDown><Tab><C-a>',
       '<Esc>77<CR>', '<CR><CR><CR><CR><CR><CR><CR><CR><CR><CR>', 'n', 'Y']);
     await checkDownload(page, downloads, 'bcdata1.dat', last.roster, 'control bytes');
 

@@ -49,7 +49,8 @@ run: build
 	cp sample/BCDATA1.DAT run/BCDATA1.DAT
 	cd run && ../build/default/leatherfist-editor
 
-test: test-default test-sanitize
+# The browser test joins in once the page is built (make web).
+test: test-default test-sanitize $(if $(wildcard build/web/leatherfist.js),test-web)
 
 test-default: build
 	ctest --preset default -j $(JOBS)
@@ -109,3 +110,5 @@ format:
 
 clean:
 	rm -rf build run
+
+include web/web.mk

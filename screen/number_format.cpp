@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -30,10 +32,17 @@ DecimalDigits cut_digits(double magnitude, std::size_t precision) {
     // Scientific form with so many digits is the exact expansion, so no rounding
     // of the library can disturb the digit that decides ours.
     std::array<char, exact_digits + 16> buffer{};
+#if defined(__cpp_lib_to_chars)
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                       std::chars_format::scientific, exact_digits);
     const std::string_view printed(buffer.data(),
                                    static_cast<std::size_t>(result.ptr - buffer.data()));
+#else
+    // Libraries without floating-point to_chars (libc++ 13 in the web build) still
+    // print the exact expansion through printf.
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.*e", exact_digits, magnitude);
+    const std::string_view printed(buffer.data(), static_cast<std::size_t>(length));
+#endif
     const std::size_t letter = printed.find('e');
     std::string all{printed.substr(0, 1)};
     all += printed.substr(2, letter - 2);
@@ -254,11 +263,17 @@ double read_decimal(Scan& scan) {
     const long power = std::clamp(exponent + shift, -2 * exponent_cap, 2 * exponent_cap);
     const std::string decimal = significant + 'e' + std::to_string(power);
     double magnitude = 0;
+#if defined(__cpp_lib_to_chars)
     const auto result = std::from_chars(decimal.data(), decimal.data() + decimal.size(), magnitude);
     if (result.ec == std::errc::result_out_of_range) {
         const long leading_power = power + static_cast<long>(significant.size()) - 1;
         magnitude = leading_power > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
+#else
+    // strtod in the C locale rounds as from_chars does, and gives infinity or 0
+    // where the value is out of range.
+    magnitude = std::strtod(decimal.c_str(), nullptr);
+#endif
     return negative ? -magnitude : magnitude;
 }
 

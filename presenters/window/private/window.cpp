@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "presenters/left_screen.hpp"
 #include "presenters/left_text.hpp"
 #include "presenters/title.hpp"
 #include "presenters/window/private/quiet_standard_error.hpp"
@@ -15,9 +16,7 @@
 #include "presenters/window/private/scaling.hpp"
 #include "presenters/window/private/surface_canvas.hpp"
 #include "presenters/window/private/window_icon.hpp"
-#include "screen/code_page_437.hpp"
 #include "screen/page.hpp"
-#include "screen/utf8.hpp"
 
 namespace lf {
 
@@ -61,30 +60,6 @@ std::optional<std::string> unreachable_displays() {
     if (x11) return "cannot open display " + *x11;
     if (wayland) return "cannot open Wayland display " + *wayland;
     return std::nullopt;
-}
-
-// A line of text as code page 437 bytes the page shows as they are: characters it
-// lacks, and control characters, become question marks.
-std::string page_bytes_of(std::string_view utf8) {
-    std::string bytes;
-    for (const char32_t code_point : code_points_of(utf8)) {
-        const std::optional<std::uint8_t> byte =
-            code_point < 0x20 || code_point == 0x7F ? std::nullopt : cp437_of_unicode(code_point);
-        bytes += static_cast<char>(byte && *byte >= 0x20 ? *byte : '?');
-    }
-    return bytes;
-}
-
-// What the text screen shows once the editor has ended: the screen it left, and after
-// an error trap the trap's lines below, as a DOS prompt shows them after the program.
-Screen left_screen(const Screen& screen, std::span<const std::string> error_lines) {
-    Screen left = screen;
-    if (left.mode() != DisplayMode::text) show_text_screen(left);
-    left.set_input_cursor(std::nullopt);
-    if (error_lines.empty()) return left;
-    set_colour(left, colour::light_grey);
-    for (const std::string& line : error_lines) put_text_line(left, page_bytes_of(line));
-    return left;
 }
 
 void set_icon(SDL_Window* window) {

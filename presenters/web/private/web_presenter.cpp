@@ -1,0 +1,162 @@
+// The browser presenter. Every wait first brings the canvas up to the screen (only
+// the text rows that changed, converted through the palette), the mark and the bell,
+// then suspends the run on a Promise of the page until a key is there: an idle
+// editor costs the browser nothing.
+
+#include "presenters/web/web_presenter.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "presenters/left_screen.hpp"
+#include "presenters/shown_image.hpp"
+#include "presenters/title.hpp"
+#include "presenters/web/private/key_names.hpp"
+#include "presenters/web/private/page_bridge.hpp"
+
+namespace lf {
+
+namespace {
+
+const char* name_of(WaitingFor what) {
+    switch (what) {
+        case WaitingFor::menu:
+            return "menu";
+        case WaitingFor::line:
+            return "line";
+        case WaitingFor::money:
+            return "money";
+        case WaitingFor::save:
+            return "save";
+    }
+    return "menu";
+}
+
+// The mark as the window draws it: an underline to overwrite, a half-cell block to insert.
+page::MarkRect mark_of(const Screen& screen) {
+    const std::optional<InputCursor>& cursor = screen.input_cursor();
+    if (!cursor || cursor->row < 1 || cursor->row > screen.grid().rows()) return {};
+    const int column = std::clamp(cursor->column, 1, text_columns);
+    const int height = cursor->mode == InputMode::insert ? glyph_height / 2 : 2;
+    const Rgb& rgb = vga_palette[screen.colour() & 0x0F];
+    return {(column - 1) * glyph_width, cursor->row * glyph_height - height, glyph_width, height,
+            rgb.r << 16 | rgb.g << 8 | rgb.b};
+}
+
+class WebPresenter : public Presenter {
+public:
+    WebPresenter() : rgba_(static_cast<std::size_t>(page_width * page_height) * 4) {}
+
+    Result<> open_graphics() override { return {}; }
+
+    InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override {
+        refresh(screen);
+        for (;;) {
+            if (const InputState state = take_keys(keys); !state.is_open()) return state;
+            if (!keys.empty()) return input_open;
+            page::wait_for_key(name_of(what));
+        }
+    }
+
+    InputState pause(const Screen& screen, KeyQueue& keys,
+                     std::chrono::milliseconds length) override {
+        refresh(screen);
+        page::sleep_for(static_cast<int>(length.count()));
+        return take_keys(keys);
+    }
+
+    void finish(const Screen& screen, std::span<const std::string> error_lines) override {
+        // The page keeps showing the text screen the run left until it starts again.
+        const Screen left = left_screen(screen, error_lines);
+        refresh(left);
+        shown_screen_ = nullptr;
+    }
+
+private:
+    // Moves the page's keys into the queue; Ctrl+C interrupts the run as in the window.
+    InputState take_keys(KeyQueue& keys) {
+        while (const std::optional<page::BrowserKey> typed = page::take_key()) {
+            const std::optional<Key> key = key_of_browser_key(typed->name, typed->modifiers);
+            if (!key) continue;
+            if (key->is(key_interrupt)) return interrupted_by(SIGINT);
+            keys.push(*key);
+        }
+        return input_open;
+    }
+
+    void refresh(const Screen& screen) {
+        // The page sounds only a few of many bells at once.
+        if (screen.bells() > bells_heard_)
+            page::ring(static_cast<int>(std::min<std::uint64_t>(screen.bells() - bells_heard_,
+                                                                std::numeric_limits<int>::max())));
+        bells_heard_ = screen.bells();
+        if (const std::string title = title_of(screen); title != title_shown_) {
+            page::set_title(title);
+            title_shown_ = title;
+        }
+        const bool changed =
+            shown_screen_ != &screen || !shown_version_ || *shown_version_ != screen.version();
+        if (changed) draw(screen);
+        const page::MarkRect mark = mark_of(screen);
+        // The blink restarts, shown, whenever the editing position moves or the screen changes.
+        if (changed || mark != mark_shown_) page::show_mark(mark, true);
+        mark_shown_ = mark;
+    }
+
+    void draw(const Screen& screen) {
+        const int height = shown_height(screen);
+        const int rows = height / glyph_height;
+        // Row versions only tell what changed since an earlier version of the same screen.
+        const bool every_row = shown_screen_ != &screen || !shown_version_ ||
+                               *shown_version_ > screen.version() || height != shown_height_;
+        int first = 0;
+        int last = 0;
+        for (int row = 1; row <= rows; ++row) {
+            if (!every_row && screen.row_version(row) <= *shown_version_) continue;
+            render_row(screen, row);
+            if (first == 0) first = row;
+            last = row;
+        }
+        if (first != 0)
+            page::show_rows(rgba_.data(), page_width, height, (first - 1) * glyph_height,
+                            last * glyph_height - 1);
+        shown_screen_ = &screen;
+        shown_version_ = screen.version();
+        shown_height_ = height;
+    }
+
+    void render_row(const Screen& screen, int row) {
+        render_shown_row(screen, row, indices_);
+        std::uint8_t* out = rgba_.data() + static_cast<std::size_t>((row - 1) * glyph_height) *
+                                               static_cast<std::size_t>(page_width) * 4;
+        for (const std::uint8_t index : indices_) {
+            const Rgb& rgb = vga_palette[index & 0x0F];
+            *out++ = rgb.r;
+            *out++ = rgb.g;
+            *out++ = rgb.b;
+            *out++ = 0xFF;
+        }
+    }
+
+    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> indices_ =
+        std::vector<std::uint8_t>(static_cast<std::size_t>(page_width * glyph_height));
+    const Screen* shown_screen_ = nullptr;
+    std::optional<std::uint64_t> shown_version_;
+    int shown_height_ = 0;
+    page::MarkRect mark_shown_;
+    std::uint64_t bells_heard_ = 0;
+    std::string title_shown_;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_web_presenter() {
+    return std::make_unique<WebPresenter>();
+}
+
+}  // namespace lf

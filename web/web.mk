@@ -1,0 +1,35 @@
+# The browser build and its test, included by the Makefile: `make web` puts the
+# static page together in build/web/, `make test-web` drives it in Chromium against
+# the replay, `make bench-web` prints its figures.
+
+# Debian's Emscripten builds the page; Chromium runs its test. Node and npm are
+# installed only when missing, as they may come from elsewhere than Debian.
+WEB_PACKAGES := cmake ninja-build unifont emscripten
+WEB_TEST_PACKAGES := chromium $(if $(shell command -v node),,nodejs) $(if $(shell command -v npm),,npm)
+# Debian's emscripten finds its node modules only through NODE_PATH.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-test-deps test-web bench-web
+
+# The static page in build/web/, ready for any web server.
+web:
+	$(call install_missing,$(WEB_PACKAGES))
+	$(WEB_ENV) emcmake cmake -S web -B build/web-build -G Ninja >/dev/null
+	$(WEB_ENV) cmake --build build/web-build -j $(JOBS)
+
+# puppeteer-core drives Debian's Chromium; it downloads no browser of its own.
+build/web-test/node_modules/puppeteer-core/package.json: web/test/package.json
+	mkdir -p build/web-test
+	cp web/test/package.json build/web-test/package.json
+	cd build/web-test && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error
+
+web-test-deps:
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+	$(MAKE) build/web-test/node_modules/puppeteer-core/package.json
+
+test-web: build web web-test-deps
+	node web/test/web_test.mjs build/web build/default/leatherfist-replay
+
+# The browser build's figures: sizes, load to first frame, idle processor use, key to frame.
+bench-web: web web-test-deps
+	node web/bench/measure.mjs build/web

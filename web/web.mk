@@ -17,11 +17,12 @@ web:
 	$(WEB_ENV) emcmake cmake -S web -B build/web-build -G Ninja >/dev/null
 	$(WEB_ENV) cmake --build build/web-build -j $(JOBS)
 
-# puppeteer-core drives Debian's Chromium; it downloads no browser of its own.
-build/web-test/node_modules/puppeteer-core/package.json: web/test/package.json
+# puppeteer-core drives Debian's Chromium; it downloads no browser of its own. npm ci
+# installs exactly the versions of the lock file and checks each against its hash.
+build/web-test/node_modules/puppeteer-core/package.json: web/test/package.json web/test/package-lock.json
 	mkdir -p build/web-test
-	cp web/test/package.json build/web-test/package.json
-	cd build/web-test && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error
+	cp web/test/package.json web/test/package-lock.json build/web-test/
+	cd build/web-test && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
 web-test-deps:
 	$(call install_missing,$(WEB_TEST_PACKAGES))

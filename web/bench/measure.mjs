@@ -27,7 +27,7 @@ function sizes() {
   }
 }
 
-// Processor time of a process and all its descendants, in clock ticks.
+// Processor time of a process and each of its descendants, in clock ticks, by pid.
 function treeTicks(pid) {
   const parents = new Map();
   const ticks = new Map();
@@ -41,8 +41,16 @@ function treeTicks(pid) {
     } catch { /* gone meanwhile */ }
   }
   const inTree = (p) => { for (let at = p; at > 1; at = parents.get(at) ?? 0) if (at === pid) return true; return false; };
+  const tree = new Map();
+  for (const [p, t] of ticks) if (inTree(p)) tree.set(p, t);
+  return tree;
+}
+
+// The time the tree's processes spent from one reading to the next. A process that
+// ended meanwhile took its time with it and is left out; one that started counts whole.
+function ticksBetween(before, after) {
   let total = 0;
-  for (const [p, t] of ticks) if (inTree(p)) total += t;
+  for (const [p, t] of after) total += t - (before.get(p) ?? 0);
   return total;
 }
 
@@ -55,7 +63,7 @@ async function idleUse(browser, page, label) {
   const [ticks0, task0] = [treeTicks(pid), await task()];
   await new Promise((r) => setTimeout(r, idleSeconds * 1000));
   const [ticks1, task1] = [treeTicks(pid), await task()];
-  const share = (ticks1 - ticks0) / ticksPerSecond / idleSeconds * 100;
+  const share = ticksBetween(ticks0, ticks1) / ticksPerSecond / idleSeconds * 100;
   const main = (task1 - task0) / idleSeconds * 1000;
   console.log(`idle, ${label}: browser ${share.toFixed(2)} % of a core, page main thread ${main.toFixed(2)} ms/s`);
 }

@@ -15,6 +15,21 @@ namespace lf {
 // Where the editor waits for a key.
 enum class WaitingFor { menu, line, money, save };
 
+// The wait's name as reports and the browser page give it: "menu", "line", ...
+inline const char* name_of(WaitingFor what) {
+    switch (what) {
+        case WaitingFor::menu:
+            return "menu";
+        case WaitingFor::line:
+            return "line";
+        case WaitingFor::money:
+            return "money";
+        case WaitingFor::save:
+            return "save";
+    }
+    return "menu";
+}
+
 enum class InputKind {
     open,         // keys may come
     closed,       // no more keys will come (window closed, script used up): end now, write nothing

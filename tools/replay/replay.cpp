@@ -6,20 +6,6 @@
 namespace lf {
 namespace {
 
-const char* name_of(WaitingFor what) {
-    switch (what) {
-        case WaitingFor::menu:
-            return "menu";
-        case WaitingFor::line:
-            return "line";
-        case WaitingFor::money:
-            return "money";
-        case WaitingFor::save:
-            return "save";
-    }
-    return "menu";
-}
-
 std::string row_text(const TextGrid& grid, int row) {
     std::string text;
     for (int column = 1; column <= text_columns; ++column) {

@@ -22,20 +22,6 @@ namespace lf {
 
 namespace {
 
-const char* name_of(WaitingFor what) {
-    switch (what) {
-        case WaitingFor::menu:
-            return "menu";
-        case WaitingFor::line:
-            return "line";
-        case WaitingFor::money:
-            return "money";
-        case WaitingFor::save:
-            return "save";
-    }
-    return "menu";
-}
-
 // The mark as the window draws it: an underline to overwrite, a half-cell block to insert.
 page::MarkRect mark_of(const Screen& screen) {
     const std::optional<InputCursor>& cursor = screen.input_cursor();

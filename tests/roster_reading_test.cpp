@@ -17,8 +17,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using test::ScratchFolder;
 
-Bytes boxer(BoxerSpec spec = {}) {
-    return test::make_record(spec);
+Bytes boxer(BoxerSpec fields = {}) {
+    return test::make_record(fields);
 }
 
 Bytes with_cells(Bytes record, std::initializer_list<std::pair<int, std::uint8_t>> cells) {

@@ -163,8 +163,8 @@ async function checkScaledPixels(page, width, height, ratio, factor) {
 }
 
 // The lit mark, at 1.5 device pixels a CSS pixel, covers whole device pixels in its
-// colour and blends into nothing around it. Tried again when the blink went out
-// during the screenshot.
+// colour and blends into nothing around it. The blink is held while it is lit for
+// the screenshot, however long that takes.
 async function checkSharpMark(page, report) {
   await page.setViewport({ width: 1001, height: 901, deviceScaleFactor: 1.5 });
   const { row, column } = report.cursor;
@@ -172,14 +172,18 @@ async function checkSharpMark(page, report) {
   let outcome = 'the mark was never lit during a screenshot';
   let sharp = false;
   const lit = () => page.$eval('#mark', (block) => block.classList.contains('lit'));
+  const hold = (held) => page.evaluate((on) => { window.lfHoldBlink = on; }, held);
   for (let attempt = 0; attempt < 20 && !sharp; attempt += 1) {
+    await hold(false);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await hold(true);
     if (!await lit()) {
+      await hold(false);
       await new Promise((r) => setTimeout(r, 100));
       continue;
     }
     const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
-    if (!await lit()) continue;
+    await hold(false);
     const box = await (await page.$('#page')).boundingBox();
     const scale = Math.round(box.width * 1.5 / 640);
     const [left, top] = [Math.round(box.x * 1.5), Math.round(box.y * 1.5)];
@@ -229,8 +233,13 @@ async function main() {
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
-    // Counts the tones the bell starts, to tell that it sounds through Web Audio.
+    // Counts the tones the bell starts, to tell that it sounds through Web Audio; and
+    // lets the sharp-mark check hold the blink still while a slow screenshot is taken.
     await page.evaluateOnNewDocument(() => {
+      const every = window.setInterval;
+      window.setInterval = (callback, delay, ...args) => every(() => {
+        if (!window.lfHoldBlink) callback(...args);
+      }, delay);
       const start = OscillatorNode.prototype.start;
       OscillatorNode.prototype.start = function countedStart(...args) {
         window.lfTones = (window.lfTones ?? 0) + 1;

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/scratch_folder.hpp"
+
 namespace lf::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -289,28 +291,7 @@ inline Captured run_and_capture(Launch launch) {
     return result;
 }
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lf-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            fail("mkdtemp: " + std::string(std::strerror(errno)));
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path roster() const { return path_ / "BCDATA1.DAT"; }
-
-private:
-    std::filesystem::path path_;
-};
+using test::ScratchFolder;
 
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

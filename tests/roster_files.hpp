@@ -15,28 +15,9 @@
 #include <vector>
 
 #include "roster/boxer_spec.hpp"
+#include "tests/scratch_folder.hpp"
 
 namespace lf::test {
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lf-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path roster() const { return path_ / "BCDATA1.DAT"; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // An exclusive lock on a file, as another program's save would hold it, until destroyed.
 class HeldLock {

@@ -1,10 +1,13 @@
 // The rows of a CSV file as export writes it, read with libcsv: a header of column
 // names, then one row a boxer. The file is fed to the parser a line at a time, so
-// that each row knows the line it starts on, while only one row is held.
+// that each row knows the line it starts on, while only one row is held. The parser
+// may hold no more of a value than the longest one allowed, so that a file of one
+// endless value costs no memory.
 
 #include <csv.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +19,17 @@ namespace {
 
 // libcsv's state between rows (ROW_NOT_BEGUN in its source).
 constexpr int row_not_begun = 0;
+
+// Export writes 17 columns; a header far past that is no export's.
+constexpr std::size_t header_limit = 64;
+
+// libcsv's buffer for a value, refused past the longest value and one block more
+// (it grows a block at a time, before each byte, even the one that ends a value).
+constexpr std::size_t buffer_limit = value_limit + 128;
+
+void* bounded_realloc(void* block, std::size_t size) {
+    return size > buffer_limit ? nullptr : std::realloc(block, size);
+}
 
 struct CsvReading {
     explicit CsvReading(ImportCheck& into) : check(into) {}
@@ -31,11 +45,33 @@ struct CsvReading {
     ImportRow row;
 };
 
+// The column of the field being read, for a problem with it.
+std::string field_name(const CsvReading& reading) {
+    if (!reading.header_read) return "header";
+    const std::size_t index = reading.field;
+    if (index < reading.header.size() && reading.header[index])
+        return column_name(*reading.header[index]);
+    return "row";
+}
+
+void value_too_long(CsvReading& reading) {
+    report_last_problem(reading.check, reading.row_line, field_name(reading), too_long_message());
+}
+
 void add_field(void* data, std::size_t size, void* context) {
     auto& reading = *static_cast<CsvReading*>(context);
+    if (reading.check.stopped) return;
+    if (size > value_limit) return value_too_long(reading);
     const std::string_view text(static_cast<const char*>(data), data != nullptr ? size : 0);
     const std::size_t index = reading.field++;
     if (!reading.header_read) {
+        if (reading.header_names.size() == header_limit) {
+            report_last_problem(
+                reading.check, reading.row_line, "header",
+                "more than " + std::to_string(header_limit) + " columns, where export writes " +
+                    std::to_string(column_count) + "; the rest of the file was not read");
+            return;
+        }
         reading.header_names.emplace_back(text);
         return;
     }
@@ -70,14 +106,16 @@ void check_header(CsvReading& reading) {
 
 void end_row(int, void* context) {
     auto& reading = *static_cast<CsvReading*>(context);
+    if (reading.check.stopped) return;
     const std::size_t fields = reading.field;
     reading.field = 0;
     if (!reading.header_read) {
         reading.header_read = true;
         check_header(reading);
+        // No row can be read by a header with a problem.
+        if (!reading.header_fine) reading.check.stopped = true;
         return;
     }
-    if (!reading.header_fine) return;
     if (fields != reading.header.size()) {
         report_problem(reading.check, reading.row_line, "row",
                        "has " + std::to_string(fields) + " fields, the header " +
@@ -98,6 +136,7 @@ struct Parser {
     Parser() {
         csv_init(&state, CSV_STRICT | CSV_STRICT_FINI);
         csv_set_space_func(&state, no_space);
+        csv_set_realloc_func(&state, bounded_realloc);
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -107,7 +146,14 @@ struct Parser {
 // Feeds one line; false when the parser found the file malformed.
 bool feed(Parser& parser, CsvReading& reading, const char* bytes, std::size_t size) {
     if (parser.state.pstate == row_not_begun) reading.row_line = reading.line;
-    if (csv_parse(&parser.state, bytes, size, add_field, end_row, &reading) == size) return true;
+    if (csv_parse(&parser.state, bytes, size, add_field, end_row, &reading) == size)
+        return !reading.check.stopped;
+    if (reading.check.stopped) return false;
+    // The buffer refused to grow: a value past the limit.
+    if (csv_error(&parser.state) == CSV_ENOMEM) {
+        value_too_long(reading);
+        return false;
+    }
     report_problem(reading.check, reading.row_line, "row",
                    "not CSV as export writes it: a quote inside an unquoted value, or text "
                    "after a closing quote");
@@ -135,12 +181,12 @@ void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
             rest.remove_prefix(end + 1);
         }
     }
-    if (csv_fini(&parser.state, add_field, end_row, &reading) != 0) {
+    if (csv_fini(&parser.state, add_field, end_row, &reading) != 0 && !check.stopped) {
         report_problem(check, reading.row_line, "row",
                        "a quoted value is not closed before the end of the file");
         return;
     }
-    if (!reading.header_read)
+    if (!reading.header_read && !check.stopped)
         report_problem(check, 1, "header", "the file is empty: it needs a header of column names");
 }
 

@@ -7,6 +7,7 @@
 #include "tools/roster/commands.hpp"
 #include "tools/roster/import_rows.hpp"
 #include "tools/roster/roster_access.hpp"
+#include "tools/roster/visible_text.hpp"
 
 namespace lf {
 
@@ -20,8 +21,13 @@ int run_import(const RosterChoice& choice, const ImportOptions& options, Streams
         read_csv_rows(options.file, check);
     }
     if (check.problems > 0) {
-        streams.err << "leatherfist-roster: " << options.file.string() << " was refused for "
-                    << check.problems << (check.problems == 1 ? " problem" : " problems")
+        // Past the limit the reading stopped, so the count is a lower bound.
+        const std::string count = check.problems > problem_limit
+                                      ? "more than " + std::to_string(problem_limit)
+                                      : std::to_string(check.problems);
+        streams.err << "leatherfist-roster: " << visible_text(options.file.string())
+                    << " was refused for " << count
+                    << (check.problems == 1 ? " problem" : " problems")
                     << "; nothing was written\n";
         return 1;
     }

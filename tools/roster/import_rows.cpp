@@ -11,12 +11,22 @@
 #include "common/failure.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/roster_access.hpp"
+#include "tools/roster/visible_text.hpp"
 
 namespace lf {
 namespace {
 
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
+std::string in_quotes(std::string_view text) {
+    return "'" + visible_excerpt(text) + "'";
+}
+
+// value_for() quotes the value whole, as given; the message shows it shortened.
+std::string with_excerpt(std::string message, std::string_view value) {
+    const std::string shown = visible_excerpt(value);
+    if (shown == value) return message;
+    if (const std::size_t at = message.find(value); at != std::string::npos)
+        message.replace(at, value.size(), shown);
+    return message;
 }
 
 // The value as a number's text, or why it is none.
@@ -26,11 +36,11 @@ Result<std::string_view> number_text(const ImportValue& value) {
         case ValueKind::json_number:
             return std::string_view(value.text);
         case ValueKind::json_string:
-            return Error{"\"" + value.text + "\" is a string, not a number"};
+            return Error{"\"" + visible_excerpt(value.text) + "\" is a string, not a number"};
         case ValueKind::json_bool:
             return Error{std::string(value.flag ? "true" : "false") + " is not a number"};
         default:
-            return Error{value.text + " is not a number"};
+            return Error{visible_excerpt(value.text) + " is not a number"};
     }
 }
 
@@ -42,16 +52,16 @@ bool check_same(ImportCheck& check, const ImportValue& value, Column column,
         return false;
     }
     if (*given == expected) return true;
-    report_problem(
-        check, value.line, column_name(column),
-        "is read only: the roster holds " + expected + ", the file says " + std::string(*given));
+    report_problem(check, value.line, column_name(column),
+                   "is read only: the roster holds " + expected + ", the file says " +
+                       visible_excerpt(*given));
     return false;
 }
 
 Result<std::string_view> complete_text(const ImportValue& value) {
     if (value.kind == ValueKind::json_bool) return std::string_view(value.flag ? "true" : "false");
     if (value.kind == ValueKind::csv_text) return std::string_view(value.text);
-    return Error{quoted(value.text) + " is not true or false"};
+    return Error{in_quotes(value.text) + " is not true or false"};
 }
 
 // The row's record number, or 0 after a problem.
@@ -74,22 +84,20 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
     }
     if (!digits || number == 0 || number > check.records) {
         report_problem(check, value.line, "record",
-                       "there is no record " + std::string(*text) + " in the roster of " +
+                       "there is no record " + visible_excerpt(*text) + " in the roster of " +
                            std::to_string(check.records) + " records");
         return 0;
     }
-    if (check.seen[number - 1]) {
+    if (!check.seen.add(number)) {
         report_problem(check, value.line, "record",
-                       "record " + std::string(*text) + " is on an earlier row too");
+                       "record " + visible_excerpt(*text) + " is on an earlier row too");
         // Its values are still checked, so that every problem of the file is listed.
-        return number;
     }
-    check.seen[number - 1] = true;
     return number;
 }
 
 [[noreturn]] void fail_reading(const std::filesystem::path& file, int error) {
-    throw Failure(FailureCode::file_access, "cannot read " + file.string() + ": " +
+    throw Failure(FailureCode::file_access, "cannot read " + visible_text(file.string()) + ": " +
                                                 std::strerror(error) + "; nothing was written");
 }
 
@@ -116,16 +124,31 @@ ImportCheck::ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& p
     : roster(file),
       records(record_count_of(roster_length(file))),
       names(name_check),
-      err(problems_to),
-      seen(records, false) {
-    // Room for a change of every record, taken from the system only as it fills.
-    changes.reserve(records);
-}
+      err(problems_to) {}
 
 void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
                     const std::string& message) {
-    check.err << "line " << line << ": " << field << ": " << message << '\n';
-    ++check.problems;
+    if (check.stopped) return;
+    // The outcome is certain by now, and a file of nothing but problems may be huge.
+    if (++check.problems > problem_limit) {
+        check.err << "... more problems from line " << line
+                  << " on are not listed: the reading stopped after " << problem_limit << '\n';
+        check.stopped = true;
+        return;
+    }
+    check.err << "line " << line << ": " << visible_excerpt(field) << ": " << visible_text(message)
+              << '\n';
+}
+
+void report_last_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
+                         const std::string& message) {
+    report_problem(check, line, field, message);
+    check.stopped = true;
+}
+
+std::string too_long_message() {
+    return "longer than " + std::to_string(value_limit) +
+           " bytes, which no export writes; the rest of the file was not read";
 }
 
 std::string unknown_column_message() {
@@ -155,12 +178,12 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     const ImportValue& name = row[Column::name];
     if (name.kind != ValueKind::absent) {
         if (name.kind != ValueKind::csv_text && name.kind != ValueKind::json_string) {
-            report_problem(check, name.line, "name", name.text + " is not a name");
+            report_problem(check, name.line, "name", visible_excerpt(name.text) + " is not a name");
             fine = false;
         } else if (check.names == NameCheck::match && name.text != boxer().name) {
             report_problem(check, name.line, "name",
-                           quoted(name.text) + " is not the name of record " +
-                               std::to_string(number) + ", " + quoted(boxer().name) +
+                           in_quotes(name.text) + " is not the name of record " +
+                               std::to_string(number) + ", " + in_quotes(boxer().name) +
                                " (--ignore-names matches rows by record alone)");
             fine = false;
         }
@@ -188,7 +211,8 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         const Result<std::uint32_t> parsed =
             text ? value_for(column, *text) : Result<std::uint32_t>(Error{text.error()});
         if (!parsed) {
-            report_problem(check, value.line, column_name(column), parsed.error());
+            report_problem(check, value.line, column_name(column),
+                           text ? with_excerpt(parsed.error(), *text) : parsed.error());
             fine = false;
             continue;
         }

@@ -1,7 +1,9 @@
 #pragma once
 // The rows of an import, whichever format they came in, checked against the roster
 // one at a time: each problem is printed as "line L: FIELD: MESSAGE" when found, and
-// each row that changes something leaves a RecordChange, nothing more.
+// each row that changes something leaves a RecordChange, nothing more. Whatever the
+// file holds, what is kept of it stays small: a value, a header and the problems
+// listed all have their limits, and a file past them is refused without reading on.
 
 #include <array>
 #include <cstdint>
@@ -15,8 +17,14 @@
 #include "roster/roster_file.hpp"
 #include "tools/roster/boxer_fields.hpp"
 #include "tools/roster/commands.hpp"
+#include "tools/roster/record_runs.hpp"
 
 namespace lf {
+
+// Export writes no value longer than a few hundred bytes.
+inline constexpr std::size_t value_limit = 4096;
+// The problems listed; the next one ends the reading.
+inline constexpr std::uint64_t problem_limit = 100;
 
 enum class ValueKind { absent, csv_text, json_string, json_number, json_bool, json_other };
 
@@ -47,13 +55,24 @@ struct ImportCheck {
     std::uint64_t records;
     NameCheck names;
     std::ostream& err;
-    std::vector<bool> seen;  // a record given on an earlier row
+    RecordRuns seen;  // the records given on earlier rows
     std::uint64_t problems = 0;
+    bool stopped = false;  // the rest of the file is not read
     std::vector<RecordChange> changes;
 };
 
+// Prints "line L: FIELD: MESSAGE", FIELD and MESSAGE in their visible form; a value
+// quoted in the message is shortened by the caller (visible_excerpt). Past the
+// problem limit it prints one closing line instead and stops the reading.
 void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
                     const std::string& message);
+
+// A problem after which nothing further can be checked: the reading stops.
+void report_last_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
+                         const std::string& message);
+
+// "longer than 4096 bytes, ...": what a value past the limit is told.
+std::string too_long_message();
 
 // "not a column; the columns are record, name, ...".
 std::string unknown_column_message();

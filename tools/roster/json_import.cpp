@@ -1,6 +1,9 @@
 // The rows of a JSON file as export writes it: an array of objects, one a boxer,
 // read by nlohmann-json's SAX parser so that a file of any size streams. The parser
-// reads through an iterator that counts lines, so every value knows its line.
+// reads through an iterator that counts lines, so every value knows its line. The
+// iterator also ends the input at a value past the longest allowed and the parser
+// is stopped at a nesting past any export's, so that what the library keeps of the
+// file stays small whatever it holds.
 
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -10,9 +13,27 @@
 #include <vector>
 
 #include "tools/roster/import_rows.hpp"
+#include "tools/roster/visible_text.hpp"
 
 namespace lf {
 namespace {
+
+// The library's message ends in "last read: '...'", the file's bytes as it read
+// them: those are shortened and made visible like any value.
+std::string with_token_shortened(std::string message) {
+    constexpr std::string_view marker = "last read: '";
+    const std::size_t start = message.rfind(marker);
+    if (start == std::string::npos) return message;
+    const std::size_t from = start + marker.size();
+    const std::size_t end =
+        message.size() > from && message.back() == '\'' ? message.size() - 1 : message.size();
+    return message.substr(0, from) +
+           visible_excerpt(std::string_view(message).substr(from, end - from)) +
+           message.substr(end);
+}
+
+// Rows sit at depth 2 and their values at 3; anything deeper was refused already.
+constexpr int depth_limit = 16;
 
 // The file through a buffer, with the line of the character read last (a newline
 // belongs to the line it ends).
@@ -23,12 +44,35 @@ struct JsonSource {
     std::size_t length = 0;
     std::uint64_t next_line = 1;
     std::uint64_t line = 1;
+    // The bytes since the last bracket, brace, comma or colon outside a string: the
+    // library keeps them all (a value, or the spaces before one) until that comes.
+    std::size_t run = 0;
+    bool in_string = false;
+    bool escaped = false;
+    bool too_long = false;  // the run passed the limit: the input ends there
+    // The library takes a NUL byte outside a string for the end of the input.
+    std::uint64_t nul_line = 0;
 
     bool at_end() {
+        if (too_long) return true;
         if (position < length) return false;
         position = 0;
         length = file.read_some(buffer.data(), buffer.size());
         return length == 0;
+    }
+    void step(char c) {
+        if (in_string) {
+            in_string = escaped || c != '"';
+            escaped = !escaped && c == '\\';
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '\0' && nul_line == 0) {
+            nul_line = line;
+        } else if (c == '[' || c == ']' || c == '{' || c == '}' || c == ',' || c == ':') {
+            run = 0;
+            return;
+        }
+        too_long = ++run > value_limit;
     }
 };
 
@@ -45,7 +89,9 @@ struct JsonIterator {
     reference operator*() const { return source->buffer[source->position]; }
     JsonIterator& operator++() {
         source->line = source->next_line;
-        if (source->buffer[source->position++] == '\n') ++source->next_line;
+        const char c = source->buffer[source->position++];
+        if (c == '\n') ++source->next_line;
+        source->step(c);
         return *this;
     }
     bool operator==(const JsonIterator& other) const {
@@ -86,7 +132,7 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     bool key(string_t& name) {
-        if (depth_ != 2) return true;
+        if (depth_ != 2) return going();
         const std::optional<Column> column = column_named(name);
         current_ = nullptr;
         if (!column) {
@@ -97,36 +143,66 @@ public:
             current_ = &row_[*column];
             current_->line = source_.line;
         }
-        return true;
+        return going();
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+        if (source_.too_long) {
+            if (current_ != nullptr) {
+                report_last_problem(check_, source_.line, column_name(column_of(current_)),
+                                    too_long_message());
+            } else {
+                report_last_problem(check_, source_.line, "file",
+                                    "more than " + std::to_string(value_limit) +
+                                        " bytes without a bracket, brace, comma or colon, which "
+                                        "no export writes; the rest of the file was not read");
+            }
+            return false;
+        }
+        if (source_.nul_line != 0) {
+            nul_byte();
+            return false;
+        }
         std::string message = error.what();
         // "[json.exception.parse_error.101] parse error at line 2, column 3: ..."
         if (const auto colon = message.find(": "); colon != std::string::npos)
             message.erase(0, colon + 2);
-        report_problem(check_, source_.line, "file", "not JSON as export writes it: " + message);
+        report_problem(check_, source_.line, "file",
+                       "not JSON as export writes it: " + with_token_shortened(message));
         return false;
     }
 
     bool began() const { return began_; }
+    void nul_byte() {
+        report_last_problem(check_, source_.nul_line, "file",
+                            "a NUL byte outside a string, which no JSON file holds");
+    }
 
 private:
     // A value at the depth of a row's fields; anything else is out of place.
     bool value(ImportValue given) {
         if (depth_ == 0) return not_an_array();
         if (depth_ == 1) {
-            report_problem(check_, source_.line, "row", given.text + " is not an object of fields");
-            return true;
+            report_problem(check_, source_.line, "row",
+                           visible_excerpt(given.text) + " is not an object of fields");
+            return going();
         }
         if (depth_ == 2 && current_ != nullptr) {
             given.line = current_->line;
             *current_ = std::move(given);
         }
         current_ = nullptr;
-        return true;
+        return going();
     }
+    bool going() const { return !check_.stopped; }
     bool open(Container container) {
         const bool object = container == Container::object;
+        // The library keeps a mark for every level open.
+        if (depth_ == depth_limit) {
+            report_last_problem(check_, source_.line, "file",
+                                "nested more than " + std::to_string(depth_limit) +
+                                    " deep; the rest of the file was not read");
+            return false;
+        }
         ++depth_;
         if (depth_ == 1) {
             began_ = true;
@@ -146,7 +222,7 @@ private:
             current_ = nullptr;
             nested_ = true;
         }
-        return true;
+        return going();
     }
     bool close() {
         if (depth_ == 2 && in_row_) {
@@ -157,7 +233,7 @@ private:
             in_row_ = false;
         }
         --depth_;
-        return true;
+        return going();
     }
     bool not_an_array() {
         report_problem(check_, source_.line, "file", "not an array of objects, as export writes");
@@ -188,9 +264,11 @@ void read_json_rows(const std::filesystem::path& file, ImportCheck& check) {
         nlohmann::json::sax_parse(JsonIterator{&source}, JsonIterator{}, &events);
     } catch (const nlohmann::json::exception& error) {
         // Parse errors come to the events; this is for anything else the library finds.
-        report_problem(check, source.line, "file", error.what());
+        report_problem(check, source.line, "file", visible_excerpt(error.what()));
     }
-    if (!events.began() && check.problems == 0)
+    // Whatever followed the NUL byte was never read.
+    if (source.nul_line != 0 && !check.stopped) events.nul_byte();
+    if (!events.began() && check.problems == 0 && !check.stopped)
         report_problem(check, 1, "file", "the file is empty: it needs an array of objects");
 }
 

@@ -1,0 +1,386 @@
+// leatherfist-roster's import of hostile files, run as the real program under a small
+// memory limit: whatever the file holds, each problem is one visible line, what is
+// kept of the file stays small, and the roster is left as it was.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "process_support.hpp"
+#include "test_support.hpp"
+
+namespace lf {
+namespace {
+
+using test::ScratchFolder;
+using namespace std::string_literals;
+
+const std::vector<BoxerSpec> boxers{
+    {.name = "Dora Quill", .height = 66, .weight_cell = packed_weight(131), .rank = 12},
+    {.name = "Egon Brass", .height = 73, .weight_cell = packed_weight(188), .rank = 3},
+    {.name = "Fay Lumen", .height = 69, .weight_cell = packed_weight(150), .rank = 40},
+};
+
+// Far more than the tool needs, far less than any of the files below would take
+// if it kept them whole.
+constexpr const char* memory_limit = "--as=67108864";
+constexpr const char* prlimit = "/usr/bin/prlimit";
+constexpr std::uint64_t megabyte = 1 << 20;
+
+constexpr const char* columns_are =
+    "not a column; the columns are record, name, height, weight, rank, total_fights, wins, "
+    "losses, kos, tkos, disqualified, speed, power, stamina, overall, money, complete";
+
+// What a terminal could take for a command or could not show: a control byte but
+// the line break, DEL, a C1 character, or a byte of invalid UTF-8. Empty when none.
+std::string raw_byte_in(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = [&](std::size_t k) {
+            return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0u;
+        };
+        const unsigned lead = byte(0);
+        const std::size_t length = lead < 0x80                    ? 1
+                                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        bool whole = length > 0;
+        for (std::size_t k = 1; k < length; ++k) whole = whole && (byte(k) & 0xC0) == 0x80;
+        const bool control = (lead < 0x20 && lead != '\n') || lead == 0x7F;
+        const bool c1 = lead == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F;
+        if (!whole || control || c1)
+            return "byte " + std::to_string(byte(0)) + " at " + std::to_string(at) + " of:\n" +
+                   text.substr(0, 200);
+        at += length;
+    }
+    return {};
+}
+
+// The file's bytes: `head`, then `count` times `fill`, then `tail`.
+struct Contents {
+    std::string head{};
+    char fill = '\0';
+    std::uint64_t count = 0;
+    std::string tail{};
+};
+
+void write_contents(const std::filesystem::path& path, const Contents& contents) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << contents.head;
+        // NULs at the end cost nothing: the file is made sparse.
+        if (contents.fill != '\0' || !contents.tail.empty()) {
+            const std::string block(megabyte, contents.fill);
+            for (std::uint64_t left = contents.count; left > 0;) {
+                const std::uint64_t part = std::min<std::uint64_t>(left, block.size());
+                out.write(block.data(), static_cast<std::streamsize>(part));
+                left -= part;
+            }
+            out << contents.tail;
+        }
+    }
+    if (contents.fill == '\0' && contents.tail.empty())
+        std::filesystem::resize_file(path, contents.head.size() + contents.count);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Rows of records the roster does not hold, one problem each.
+Contents unknown_records(int rows) {
+    Contents contents{"record,rank\n"};
+    for (int i = 0; i < rows; ++i) contents.head += std::to_string(100 + i) + ",5\n";
+    return contents;
+}
+
+std::vector<std::string> unknown_record_lines(int rows) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < rows; ++i)
+        lines.push_back("line " + std::to_string(i + 2) + ": record: there is no record " +
+                        std::to_string(100 + i) + " in the roster of 3 records");
+    return lines;
+}
+
+class HostileInputTest : public ::testing::Test {
+protected:
+    HostileInputTest() {
+        test::write_bytes(folder.roster(),
+                          test::join({test::make_record(boxers[0]), test::make_record(boxers[1]),
+                                      test::make_record(boxers[2])}));
+        original = test::read_bytes(folder.roster());
+    }
+    void SetUp() override {
+        if (!std::filesystem::exists(prlimit)) GTEST_SKIP() << prlimit << " is not installed";
+    }
+
+    // The tool under the memory limit.
+    test::ProgramRun roster_tool(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(),
+                         {prlimit, memory_limit, LF_ROSTER_BINARY, "-C", folder.path().string()});
+        return test::run_program(arguments);
+    }
+    std::string refusal(const std::string& shown_file, const std::string& count) const {
+        return "leatherfist-roster: " + shown_file + " was refused for " + count +
+               "; nothing was written";
+    }
+
+    ScratchFolder folder;
+    std::vector<std::uint8_t> original;
+};
+
+struct HostileCase {
+    const char* what;
+    std::string file_name;  // in the scratch folder, or an absolute path used as it is
+    Contents contents;
+    std::vector<std::string> problems;  // standard error's lines before the refusal
+    std::string count;                  // of the refusal: "1 problem", ...
+    std::vector<std::string> options{};
+    std::string shown_name{};  // the file's name as the refusal shows it, when not as given
+};
+
+void expect_refused(const test::ProgramRun& run, const std::vector<std::string>& lines) {
+    EXPECT_EQ(run.exit_status, 1) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lines_of(run.err), lines);
+    EXPECT_EQ(raw_byte_in(run.out), "");
+    EXPECT_EQ(raw_byte_in(run.err), "");
+}
+
+TEST_F(HostileInputTest, ControlBytesAndLongValuesAreShownVisiblyAndShortened) {
+    const std::string eighty_x(80, 'x');
+    const HostileCase cases[] = {
+        {"a column name that sets the terminal's title",
+         "a.csv",
+         {"record,\x1b]0;pwned\x07\n1\n"},
+         {std::string("line 1: \u2190]0;pwned\u2022: ") + columns_are},
+         "1 problem"},
+        {"a JSON key that writes the clipboard, by \\u escapes",
+         "a.json",
+         {R"([{"record": 1, "\u001b]52;c;cHduZWQ=\u0007": 2}])"},
+         {std::string("line 1: \u2190]52;c;cHduZWQ=\u2022: ") + columns_are},
+         "1 problem"},
+        {"a JSON string with ESC, a C1 control and NUL",
+         "a.json",
+         {R"([{"record": 2, "rank": "\u001b[2J\u009b\u0000"}])"},
+         {"line 1: rank: \"\u2190[2J\\xc2\\x9b\u2400\" is a string, not a number"},
+         "1 problem"},
+        {"CSI, DEL, NUL and CR in a CSV value",
+         "a.csv",
+         {"record,wins\n1,\"\xc2\x9b"
+          "31m\x7f\0\r\"\n"s},
+         {"line 2: wins: '\\xc2\\x9b31m\u2302\u2400\u266a' is not a whole number from 0 to 255"},
+         "1 problem"},
+        {"invalid UTF-8: a stray byte, a cut character, an overlong NUL, a surrogate",
+         "a.csv",
+         {"record,name\n1,Do\xffra \xe2\x82 \xc0\x80 \xed\xa0\x80\n"},
+         {"line 2: name: 'Do\\xffra \\xe2\\x82 \\xc0\\x80 \\xed\\xa0\\x80' is not the name of "
+          "record 1, 'Dora Quill' (--ignore-names matches rows by record alone)"},
+         "1 problem"},
+        {"printable UTF-8 stays as it is",
+         "a.csv",
+         {"record,name\n2,Zo\xc3\xab \xc3\x9cnal \xe2\x80\x94 \xf0\x9f\xa5\x8a\n"},
+         {"line 2: name: 'Zo\xc3\xab \xc3\x9cnal \xe2\x80\x94 \xf0\x9f\xa5\x8a' is not the name "
+          "of record 2, 'Egon Brass' (--ignore-names matches rows by record alone)"},
+         "1 problem"},
+        {"a long value: 80 characters of it, the escape beyond them never shown",
+         "a.csv",
+         {"record,wins\n3," + std::string(200, 'x') + "\x1b[2J" + std::string(3000, 'x') + "\n"},
+         {"line 2: wins: '" + eighty_x + "...' is not a whole number from 0 to 255"},
+         "1 problem"},
+        {"a long column name, shortened",
+         "a.json",
+         {"[{\"record\": 1, \"" + std::string(500, 'k') + "\": 1}]"},
+         {"line 1: " + std::string(80, 'k') + "...: " + columns_are},
+         "1 problem"},
+        {"a long read-only value and a long record number, shortened",
+         "a.csv",
+         {"record,height\n1," + std::string(99, '7') + "\n" + std::string(90, '9') + ",1\n"},
+         {"line 2: height: is read only: the roster holds 66, the file says " +
+              std::string(80, '7') + "...",
+          "line 3: record: there is no record " + std::string(80, '9') +
+              "... in the roster of 3 records"},
+         "2 problems"},
+        {"a JSON literal of DEL and C1 bytes",
+         "a.json",
+         {"[{\"record\": 1, \"rank\": \x7f\xc2\x9b}]"},
+         {"line 1: file: not JSON as export writes it: syntax error while parsing value - "
+          "invalid literal; last read: '\"rank\": \u2302'"},
+         "1 problem"},
+        {"invalid UTF-8 in a JSON string",
+         "a.json",
+         {"[{\"record\": 1, \"name\": \"Do\xff\xfe\"}]"},
+         {"line 1: file: not JSON as export writes it: syntax error while parsing value - "
+          "invalid string: ill-formed UTF-8 byte; last read: '\"Do\\xff'"},
+         "1 problem"},
+        {"a file name with an escape, in the refusal too",
+         "evil\x1b]0;x\x07.csv",
+         {"record,rank\n9,1\n"},
+         {"line 2: record: there is no record 9 in the roster of 3 records"},
+         "1 problem",
+         {},
+         "evil\u2190]0;x\u2022.csv"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = folder.path() / c.file_name;
+        write_contents(file, c.contents);
+        std::vector<std::string> lines = c.problems;
+        lines.push_back(
+            refusal((folder.path() / (c.shown_name.empty() ? c.file_name : c.shown_name)).string(),
+                    c.count));
+        expect_refused(roster_tool({"import", file.string()}), lines);
+        EXPECT_EQ(test::read_bytes(folder.roster()), original);
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
+    const std::string too_long =
+        "longer than 4096 bytes, which no export writes; the rest of the file was not read";
+    const HostileCase cases[] = {
+        {"a value of exactly 4096 bytes is still read",
+         "a.csv",
+         {"record,name\n1,\"" + std::string(4096, 'a') + "\"\n"},
+         {"line 2: name: '" + std::string(80, 'a') +
+          "...' is not the name of record 1, 'Dora Quill' (--ignore-names matches rows by "
+          "record alone)"},
+         "1 problem"},
+        {"a value of 4097 bytes is not",
+         "a.csv",
+         {"record,name\n1," + std::string(4097, 'a') + "\n2,Egon Brass\n"},
+         {"line 2: name: " + too_long},
+         "1 problem"},
+        {"a quoted CSV value of a gigabyte",
+         "a.csv",
+         {"record,name\n1,\"", '\0', 1024 * megabyte},
+         {"line 2: name: " + too_long},
+         "1 problem"},
+        {"a file of NULs as CSV",
+         "zeros.csv",
+         {"", '\0', 50 * megabyte},
+         {"line 1: header: " + too_long},
+         "1 problem"},
+        {"/dev/zero as CSV",
+         "/dev/zero",
+         {},
+         {"line 1: header: " + too_long},
+         "1 problem",
+         {"--format", "csv"}},
+        {"/dev/zero as JSON",
+         "/dev/zero",
+         {},
+         {"line 1: file: a NUL byte outside a string, which no JSON file holds"},
+         "1 problem",
+         {"--format", "json"}},
+        {"a NUL byte after the array",
+         "a.json",
+         {"[{\"record\": 1, \"rank\": 5}]\0trailing"s},
+         {"line 1: file: a NUL byte outside a string, which no JSON file holds"},
+         "1 problem"},
+        {"a JSON string of 32 MB",
+         "a.json",
+         {"[{\"record\": 1, \"name\": \"", 'a', 32 * megabyte, "\"}]"},
+         {"line 1: name: " + too_long},
+         "1 problem"},
+        {"32 MB of spaces before the array",
+         "a.json",
+         {"", ' ', 32 * megabyte, "[]"},
+         {"line 1: file: more than 4096 bytes without a bracket, brace, comma or colon, which "
+          "no export writes; the rest of the file was not read"},
+         "1 problem"},
+        {"16 MB of opening brackets",
+         "a.json",
+         {"", '[', 16 * megabyte},
+         {"line 1: row: an array is not an object of fields",
+          "line 1: file: nested more than 16 deep; the rest of the file was not read"},
+         "2 problems"},
+        {"a header of 20 MB of commas",
+         "a.csv",
+         {"", ',', 20 * megabyte, "\n1\n"},
+         {"line 1: header: more than 64 columns, where export writes 17; the rest of the file "
+          "was not read"},
+         "1 problem"},
+        {"a row of 20 MB of commas",
+         "a.csv",
+         {"record,rank\n1", ',', 20 * megabyte, "\n"},
+         {"line 2: row: has 20971521 fields, the header 2"},
+         "1 problem"},
+        {"exactly as many problems as are listed", "a.csv", unknown_records(100),
+         unknown_record_lines(100), "100 problems"},
+        {"more problems than are listed: the reading stops", "a.csv", unknown_records(50000),
+         [] {
+             std::vector<std::string> lines = unknown_record_lines(100);
+             lines.push_back(
+                 "... more problems from line 102 on are not listed: the reading stopped "
+                 "after 100");
+             return lines;
+         }(),
+         "more than 100 problems"},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = folder.path() / c.file_name;
+        if (c.file_name.front() != '/') write_contents(file, c.contents);
+        std::vector<std::string> lines = c.problems;
+        lines.push_back(refusal(file.string(), c.count));
+        std::vector<std::string> arguments{"import", file.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        expect_refused(roster_tool(arguments), lines);
+        EXPECT_EQ(test::read_bytes(folder.roster()), original);
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "BCDATA1.DAT.bak"));
+        if (c.file_name.front() != '/') std::filesystem::remove(file);
+    }
+}
+
+// The records given are kept by the rows, not by the roster's size.
+TEST_F(HostileInputTest, ATerabyteRosterImportsWithinTheMemoryLimit) {
+    constexpr std::uint64_t terabyte = std::uint64_t{1} << 40;
+    std::error_code error;
+    std::filesystem::resize_file(folder.roster(), terabyte, error);
+    if (error)
+        GTEST_SKIP() << "the file system of " << folder.path()
+                     << " does not hold a sparse file of 1 TB: " << error.message();
+    const std::uint64_t records = (terabyte + record_size - 1) / record_size;
+    const std::string far = std::to_string(records - 1);  // whole, and all zeros
+
+    write_contents(folder.path() / "a.csv", {"record,rank\n1,7\n" + far + ",9\n2,3\n"});
+    const auto dry_run = roster_tool({"import", "--dry-run", (folder.path() / "a.csv").string()});
+    EXPECT_EQ(dry_run.exit_status, 0) << dry_run.err;
+    EXPECT_EQ(dry_run.err, "");
+    EXPECT_EQ(dry_run.out, "record 1 (Dora Quill): rank 12 -> 7\nrecord " + far +
+                               " (\u2400): rank 0 -> 9\nwould change 2 fields of 2 boxers; nothing was "
+                               "written (dry run)\n");
+
+    write_contents(folder.path() / "b.csv", {"record,rank\n" + far + ",9\n2,3\n" + far + ",9\n" +
+                                             std::to_string(records + 1) + ",1\n"});
+    const auto refused = roster_tool({"import", (folder.path() / "b.csv").string()});
+    expect_refused(refused, {"line 4: record: record " + far + " is on an earlier row too",
+                             "line 5: record: there is no record " + std::to_string(records + 1) +
+                                 " in the roster of " + std::to_string(records) + " records",
+                             refusal((folder.path() / "b.csv").string(), "2 problems")});
+    EXPECT_EQ(std::filesystem::file_size(folder.roster()), terabyte);
+}
+
+// Out of order, far apart and side by side, every record given twice is found.
+TEST_F(HostileInputTest, RecordsGivenInAnyOrderAreFoundTwice) {
+    write_contents(folder.path() / "a.csv", {"record\n3\n1\n2\n1\n3\n2\n"});
+    const auto run = roster_tool({"import", (folder.path() / "a.csv").string()});
+    expect_refused(run, {"line 5: record: record 1 is on an earlier row too",
+                         "line 6: record: record 3 is on an earlier row too",
+                         "line 7: record: record 2 is on an earlier row too",
+                         refusal((folder.path() / "a.csv").string(), "3 problems")});
+}
+
+}  // namespace
+}  // namespace lf

@@ -7,13 +7,13 @@
 // Input: the first byte's low bit chooses JSON over CSV, its next bit ignores the
 // names; every byte after it is the file.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -31,13 +31,32 @@ namespace {
     std::abort();
 }
 
+// A file in memory, opened again by its /proc name as a path on disk would be. It
+// is gone when the process ends, however it ends, and writing it costs no disk.
+struct MemoryFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
+MemoryFile memory_file(const char* name) {
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) broken("cannot make a file in memory");
+    return {fd, "/proc/self/fd/" + std::to_string(fd)};
+}
+
+void fill(const MemoryFile& file, const std::uint8_t* data, std::size_t size) {
+    if (::ftruncate(file.fd, 0) != 0) broken("cannot empty a file in memory");
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t wrote = ::pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
+        if (wrote <= 0) broken("cannot write a file in memory");
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
 // Three boxers and half of a fourth, every value within the editor's ranges.
-std::filesystem::path make_roster() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lf-import-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) broken("cannot make a scratch folder");
-    const std::filesystem::path roster = std::filesystem::path(pattern) / "BCDATA1.DAT";
-    std::ofstream out(roster, std::ios::binary);
+MemoryFile make_roster() {
+    const MemoryFile roster = memory_file("BCDATA1.DAT");
+    std::vector<std::uint8_t> bytes;
     const lf::RecordBytes background{};
     const lf::BoxerSpec boxers[] = {{"Ada, \"The\" Fist", 70, 0x45, 5},
                                     {"Bo", 66, 0x09, 51},
@@ -46,9 +65,9 @@ std::filesystem::path make_roster() {
     for (const lf::BoxerSpec& boxer : boxers) {
         const lf::RecordBytes record = lf::make_record(boxer, background);
         const bool last = &boxer == &boxers[std::size(boxers) - 1];
-        out.write(reinterpret_cast<const char*>(record.data()), last ? 100 : lf::record_size);
+        bytes.insert(bytes.end(), record.begin(), record.begin() + (last ? 100 : lf::record_size));
     }
-    if (!out.flush()) broken("cannot write the roster");
+    fill(roster, bytes.data(), bytes.size());
     return roster;
 }
 
@@ -74,15 +93,12 @@ void check_changes(const lf::ImportCheck& check) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path roster_path = make_roster();
-    static const std::filesystem::path import_path = roster_path.parent_path() / "import";
+    static const MemoryFile roster_file = make_roster();
+    static const MemoryFile import_file = memory_file("import");
     if (size == 0) return 0;
-    {
-        std::ofstream out(import_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
-    }
+    fill(import_file, data + 1, size - 1);
     lf::RosterChoice choice;
-    choice.file = roster_path;
+    choice.file = roster_file.path;
     lf::RosterFile roster;
     lf::open_chosen_roster(roster, choice, lf::RosterAccess::read_only);
     std::ostream nowhere(nullptr);
@@ -90,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           nowhere);
     try {
         if (data[0] & 1) {
-            lf::read_json_rows(import_path, check);
+            lf::read_json_rows(import_file.path, check);
         } else {
-            lf::read_csv_rows(import_path, check);
+            lf::read_csv_rows(import_file.path, check);
         }
     } catch (const lf::Failure&) {
         return 0;  // a failure that ends the command, with its one line

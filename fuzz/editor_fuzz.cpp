@@ -7,9 +7,13 @@
 // Input: two bytes (little-endian) give the roster's length, that many bytes are the
 // roster, and every byte after them is a key: 0xE0 makes the next byte a scan code.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +68,82 @@ void write_all(const std::filesystem::path& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
+constexpr const char* folder_prefix = "lf-fuzz-";
+// An unlocked folder untouched this long was left by a run that was killed.
+constexpr auto abandoned_age = std::chrono::minutes(1);
+
+std::filesystem::path base_folder() {
+    // A memory file system keeps the saves' fsync cheap where there is one.
+    return std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                     : std::filesystem::temp_directory_path();
+}
+
+// True when no run holds the folder's lock and it has not changed for a while.
+bool is_abandoned(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const bool abandoned = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+                           now - std::chrono::seconds(info.st_mtime) > abandoned_age &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return abandoned;
+}
+
+// The run's one folder, locked while it lives and removed at its end. A crash ends
+// the run without destructors: the next run removes what such a run left.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const std::filesystem::path base = base_folder();
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(base, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->path().filename().string().rfind(folder_prefix, 0) == 0 &&
+                is_abandoned(it->path())) {
+                std::error_code ignored;
+                std::filesystem::remove_all(it->path(), ignored);
+            }
+        }
+        std::string pattern = (base / (std::string(folder_prefix) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch folder");
+        path_ = pattern;
+        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) fail("cannot lock the scratch folder");
+    }
+    ~ScratchFolder() { remove(); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void remove() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        path_.clear();
+        if (lock_ >= 0) ::close(lock_);
+        lock_ = -1;
+    }
+
+private:
+    [[noreturn]] static void fail(const char* what) {
+        std::fprintf(stderr, "editor_fuzz: %s\n", what);
+        std::abort();
+    }
+
+    std::filesystem::path path_;
+    int lock_ = -1;
+};
+
+ScratchFolder& scratch_folder() {
+    static ScratchFolder folder;
+    return folder;
+}
+
+// A failed check: the abort skips the folder's destructor, so it goes first.
 [[noreturn]] void broken(const char* what) {
     std::fprintf(stderr, "editor_fuzz: %s\n", what);
+    scratch_folder().remove();
     std::abort();
 }
 
@@ -105,20 +183,10 @@ void check(const Bytes& before, const Bytes& after, lf::Ending ending) {
     if (found && record != last) broken("the grown record is not the one changed");
 }
 
-std::filesystem::path make_folder() {
-    // A memory file system keeps the saves' fsync cheap where there is one.
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
-                                           ? "/dev/shm"
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "lf-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) broken("cannot make a scratch folder");
-    return pattern;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path folder = make_folder();
+    const std::filesystem::path& folder = scratch_folder().path();
     const std::filesystem::path roster = folder / "BCDATA1.DAT";
     Input input = split(data, size);
     std::error_code ignored;

@@ -1,7 +1,7 @@
-// The save of many records in four stages, all under one lock: check every changed
-// record against its digest, keep the backup, reserve growth, then write runs of
-// neighbouring records, each in one pwrite, and make it durable. Nothing is written
-// before every check has passed; a write that fails puts back every run written.
+// The save of many records in two stages, both under one lock: check every changed
+// record against its digest, then write a whole new roster with the changes, run by
+// run of neighbouring records, and put it in place of the old (roster_replace), so
+// that the roster is only ever the old file or the new one.
 
 #include "roster/roster_changes.hpp"
 
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "roster/roster_backup.hpp"
 #include "roster/save_steps.hpp"
 
 namespace lf {
@@ -78,30 +77,13 @@ void put_cells(RunBytes& run, const RecordChange& change, const EditableCells& c
 
 // The run's span from the first record's cell 31 to the last one's cell 158, or to
 // `end` of the file when that comes first.
-Written write_span(const RosterFile& roster, const RunBytes& run, std::uint64_t end) {
+Written write_span(int fd, const RunBytes& run, std::uint64_t end) {
     const std::uint64_t from = run.offset + editable_span_first;
     constexpr auto after_span = static_cast<std::uint64_t>(record_size - 1 - editable_span_last);
     const std::uint64_t to = std::min(end, run.offset + run.bytes.size() - after_span);
     if (to <= from) return {};
-    return write_at(roster.fd, run.bytes.data() + editable_span_first,
-                    static_cast<std::size_t>(to - from), static_cast<off_t>(from));
-}
-
-// Puts the old cells back into runs[0, upto] and the old length; false when that failed.
-bool undo(const RosterFile& roster, const std::vector<RecordChange>& changes,
-          const std::vector<Run>& runs, std::size_t upto, std::uint64_t old_length,
-          RunBytes& buffer) {
-    bool whole = true;
-    for (std::size_t r = 0; r <= upto; ++r) {
-        // What lies between the cells was written unchanged, so the run as it is now with
-        // the old cells in it is the run as it was.
-        read_run(roster, changes, runs[r], buffer);
-        for (std::size_t i = runs[r].first; i < runs[r].last; ++i)
-            put_cells(buffer, changes[i], changes[i].old_cells);
-        // Past the old end nothing needs putting back: the file is cut there.
-        whole = write_span(roster, buffer, old_length).error == 0 && whole;
-    }
-    return restore_length(roster, old_length) && whole;
+    return write_at(fd, run.bytes.data() + editable_span_first, static_cast<std::size_t>(to - from),
+                    static_cast<off_t>(from));
 }
 
 [[noreturn]] void refuse_changed(const RosterFile& roster, std::uint64_t record_number) {
@@ -147,14 +129,14 @@ void apply_new_cells(WorkingRecord& record, const RecordChange& change) {
         record[editable_cells[i]] = change.new_cells[i];
 }
 
-void save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,
-                         BackupCopy backup) {
+std::filesystem::path save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,
+                                          BackupPolicy backups, const LockNotice& notice) {
     check_writable(roster);
-    if (changes.empty()) return;
+    if (changes.empty()) return {};
     std::sort(changes.begin(), changes.end(), [](const RecordChange& a, const RecordChange& b) {
         return a.record_number < b.record_number;
     });
-    lock_roster(roster);
+    lock_current_roster(roster, notice);
     check_same_file(roster);
     const std::uint64_t old_length = saved_file_length(roster);
     const std::vector<Run> runs = runs_of(changes);
@@ -164,32 +146,17 @@ void save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,
         if (const std::uint64_t changed = changed_record_in(changes, run, buffer, old_length))
             refuse_changed(roster, changed);
     }
-
-    if (backup == BackupCopy::keep) back_up_roster(roster);
-    const std::uint64_t end = offset_of(changes.back().record_number) +
-                              static_cast<std::uint64_t>(editable_span_last) + 1;
-    if (end > old_length) reserve_growth(roster, old_length, end);
-
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        read_run(roster, changes, runs[r], buffer);
-        // Only a program that ignores the lock could have changed it since the check.
-        const std::uint64_t changed = changed_record_in(changes, runs[r], buffer, old_length);
-        Written written;
-        if (changed == 0) {
-            for (std::size_t i = runs[r].first; i < runs[r].last; ++i)
+    return replace_roster(roster, backups, [&](int fd) {
+        for (const Run& run : runs) {
+            read_run(roster, changes, run, buffer);
+            for (std::size_t i = run.first; i < run.last; ++i)
                 put_cells(buffer, changes[i], changes[i].new_cells);
-            written = write_span(roster, buffer, UINT64_MAX);
-            if (written.error == 0) continue;
+            // Past the old end the file grows to just behind the last record's cell 158.
+            const Written written = write_span(fd, buffer, UINT64_MAX);
+            if (written.error != 0)
+                fail_save(roster, "cannot write", written.error, nothing_written);
         }
-        const bool touched = r > 0 || written.bytes > 0;
-        const std::size_t upto = changed != 0 && r > 0 ? r - 1 : r;
-        if (touched && !undo(roster, changes, runs, upto, old_length, buffer))
-            fail_save(roster, "cannot write", written.error != 0 ? written.error : EIO,
-                      "the roster may hold part of the new values");
-        if (changed != 0) refuse_changed(roster, changed);
-        fail_save(roster, "cannot write", written.error, nothing_written);
-    }
-    make_durable_and_close(roster);
+    });
 }
 
 }  // namespace lf

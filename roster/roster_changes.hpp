@@ -1,18 +1,20 @@
 #pragma once
-// The save of many records at once, under the rules of the save of one
-// (roster/record_save.hpp): one lock, every check before any byte is written, growth
-// reserved first, all or nothing. A change keeps only what that needs, so that a
-// million of them stay small: a digest of the record as read, and its old and new
-// editable cells.
+// The save of many records at once: one lock, every check before any byte is
+// written, and a whole new roster put in place of the old, so all or nothing. A change keeps only
+// what that needs, so that a million of them stay small: a digest of the record as read, and its
+// old and new editable cells.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "roster/boxer_record.hpp"
 #include "roster/roster_file.hpp"
+#include "roster/roster_replace.hpp"
+#include "roster/save_steps.hpp"
 
 namespace lf {
 
@@ -37,15 +39,15 @@ std::optional<RecordChange> change_between(std::uint64_t record_number, const Re
 // The record as read with the change's new cells in it.
 void apply_new_cells(WorkingRecord& record, const RecordChange& change);
 
-enum class BackupCopy { keep, skip };
-
 // Writes every change (sorted here by record number) and closes the roster.
 //
-// Under one exclusive lock it checks that the name still means the file opened and
-// that every changed record still holds the bytes read; then keeps a copy of the
-// roster as PATH.bak (BackupCopy::keep), reserves any growth, writes neighbouring
-// records together, undoes everything should a write fail, and makes it durable.
+// Under one exclusive lock (following a file that another program put in place of the
+// one opened) it checks that the name still means the file opened and that every
+// changed record still holds the bytes read; then writes the new roster beside the
+// old, keeps the old as a numbered backup under `backups`, and renames the new one
+// over it (roster/roster_replace.hpp). Returns the backup kept, or an empty path.
 // Failures are Failures whose line ends in what the file now holds, as save_record's.
-void save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes, BackupCopy backup);
+std::filesystem::path save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,
+                                          BackupPolicy backups, const LockNotice& notice = {});
 
 }  // namespace lf

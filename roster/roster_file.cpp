@@ -94,19 +94,60 @@ namespace {
 // `fallback`, a refused O_RDWR is retried for reading only.
 enum class ReadOnlyFallback { allowed, refused };
 
+// In a folder that others may write, a link that neither this user nor the folder's
+// owner made may point anywhere, /etc/passwd included: the kernel refuses such links
+// in sticky folders, and a roster refuses them in any folder others can write.
+void refuse_planted_link(const RosterFile& roster) {
+    struct stat link {};
+    if (::lstat(roster.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return;
+    const std::filesystem::path folder =
+        roster.path.has_parent_path() ? roster.path.parent_path() : std::filesystem::path(".");
+    struct stat holder {};
+    if (::stat(folder.c_str(), &holder) != 0) return;
+    const bool others_write = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (others_write && link.st_uid != ::geteuid() && link.st_uid != holder.st_uid)
+        throw Failure(FailureCode::file_access,
+                      "will not open " + roster.path.string() +
+                          ": it is a link made by another user in a folder others can write");
+}
+
+// Opens the name; with O_CREAT only a name that nothing has is created (O_EXCL), so
+// that a link to a missing file is never followed to make one.
+int open_name(const std::string& path, int flags) {
+    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if ((flags & O_CREAT) == 0) return ::open(path.c_str(), flags | common);
+    const int existing = flags & ~O_CREAT;
+    for (int tries = 0; tries < 3; ++tries) {
+        int fd = ::open(path.c_str(), existing | common);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = ::open(path.c_str(), flags | O_EXCL | common, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        // Something has the name but it cannot be opened: a link to a missing file,
+        // or a file made meanwhile, which the next try opens.
+    }
+    errno = ENOENT;
+    return -1;
+}
+
 void open_chosen(RosterFile& roster, int flags, ReadOnlyFallback fallback) {
+    refuse_planted_link(roster);
     const std::string path = roster.path.string();
     // Non-blocking, so that a FIFO of that name cannot hang the open; checked below.
-    const int common = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(path.c_str(), flags | common, 0666);
+    int fd = open_name(path, flags);
     roster.access =
         (flags & O_ACCMODE) == O_RDONLY ? RosterAccess::read_only : RosterAccess::read_write;
     if (fd < 0 && fallback == ReadOnlyFallback::allowed &&
         (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-        fd = ::open(path.c_str(), O_RDONLY | common);
+        fd = open_name(path, O_RDONLY);
         roster.access = RosterAccess::read_only;
     }
-    if (fd < 0) throw Failure(FailureCode::file_access, describe(roster, "cannot open", errno));
+    if (fd < 0) {
+        struct stat link {};
+        if (errno == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw Failure(FailureCode::file_access,
+                          "cannot open " + path + ": it is a link to a file that does not exist");
+        throw Failure(FailureCode::file_access, describe(roster, "cannot open", errno));
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -133,6 +174,12 @@ void open_roster(RosterFile& roster) {
 void open_existing_roster(RosterFile& roster, RosterAccess wanted) {
     if (roster.path.empty()) roster.path = choose_path(roster);
     open_chosen(roster, wanted == RosterAccess::read_only ? O_RDONLY : O_RDWR,
+                ReadOnlyFallback::refused);
+}
+
+void reopen_roster(RosterFile& roster) {
+    close_roster(roster);
+    open_chosen(roster, roster.access == RosterAccess::read_only ? O_RDONLY : O_RDWR,
                 ReadOnlyFallback::refused);
 }
 

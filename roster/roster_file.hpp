@@ -49,6 +49,8 @@ void open_roster(RosterFile& roster);
 // Opens the roster without ever creating one: `roster.path` when it is set, else
 // the file open_roster would choose in the folder. A missing file fails.
 void open_existing_roster(RosterFile& roster, RosterAccess wanted);
+// Opens `roster.path` again, as the file the name means now, with the same access.
+void reopen_roster(RosterFile& roster);
 bool roster_at_end(const RosterFile& roster);
 void read_next_record(RosterFile& roster, WorkingRecord& record);
 // Moves the read position to the start of record `record_number` (from 1), for

@@ -15,8 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Another editor's save holds the lock only for a moment.
-constexpr auto lock_wait = std::chrono::seconds(2);
+// Another program's save holds the lock for a moment; a whole new roster of a million
+// records takes a few seconds.
+constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
 
 FailureCode failure_code_of(int error) {
@@ -57,11 +58,12 @@ void check_writable(const RosterFile& roster) {
             "cannot write " + path_of(roster) + ": the file may only be read; " + nothing_written);
 }
 
-void lock_roster(const RosterFile& roster) {
+void lock_roster(const RosterFile& roster, const LockNotice& notice) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     const auto deadline = Clock::now() + lock_wait;
+    bool told = false;
     for (;;) {
         if (::fcntl(roster.fd, F_OFD_SETLK, &whole) == 0) return;
         const int error = errno;
@@ -72,7 +74,28 @@ void lock_roster(const RosterFile& roster) {
         }
         if (Clock::now() >= deadline)
             refuse_save(FailureCode::access_denied, roster, "is being saved by another program");
+        if (!told && notice) notice(roster);
+        told = true;
         std::this_thread::sleep_for(lock_retry);
+    }
+}
+
+void lock_current_roster(RosterFile& roster, const LockNotice& notice) {
+    const auto deadline = Clock::now() + lock_wait;
+    bool told = false;
+    const LockNotice once = [&](const RosterFile& file) {
+        if (!told && notice) notice(file);
+        told = true;
+    };
+    for (;;) {
+        lock_roster(roster, once);
+        struct stat named {};
+        if (::stat(path_of(roster).c_str(), &named) != 0 ||
+            (static_cast<std::uint64_t>(named.st_dev) == roster.device &&
+             static_cast<std::uint64_t>(named.st_ino) == roster.inode) ||
+            Clock::now() >= deadline)
+            return;  // check_same_file says what is wrong, if anything
+        reopen_roster(roster);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/failure.hpp"
@@ -39,8 +40,15 @@ inline constexpr const char* not_confirmed =
 
 // Refuses a roster opened for reading only.
 void check_writable(const RosterFile& roster);
-// Takes an exclusive lock on the whole file, waiting a moment for another save.
-void lock_roster(const RosterFile& roster);
+// Told once, when a save must wait for another program's lock.
+using LockNotice = std::function<void(const RosterFile&)>;
+
+// Takes an exclusive lock on the whole file, waiting up to 10 s for another save.
+void lock_roster(const RosterFile& roster, const LockNotice& notice = {});
+// The same for a save that writes a whole new roster: when another program replaced
+// the file meanwhile, the one the name now means is opened and locked instead (the
+// caller's checks of what it read then tell whether the save may go on).
+void lock_current_roster(RosterFile& roster, const LockNotice& notice = {});
 // Refuses when the name no longer means the file that was opened.
 void check_same_file(const RosterFile& roster);
 std::uint64_t saved_file_length(const RosterFile& roster);

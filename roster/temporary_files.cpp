@@ -80,8 +80,9 @@ void create_temporary_beside(TemporaryFile& temporary, const std::filesystem::pa
         (folder / (target.filename().string() + std::string(temporary_infix) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Failure(FailureCode::file_access,
-                      "cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+        throw Failure(FailureCode::file_access, "cannot create a file in " + folder.string() +
+                                                    ": " + std::strerror(errno) +
+                                                    "; nothing was written");
     temporary.path = pattern;
     temporary.fd = fd;
     struct flock whole {};
@@ -119,12 +120,18 @@ std::vector<std::filesystem::path> remove_leftover_temporaries(
     return removed;
 }
 
-void sync_folder(const std::filesystem::path& folder) {
+int sync_folder(const std::filesystem::path& folder) {
     const std::string name = folder.empty() ? "." : folder.string();
     const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return 0;
+    int error = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EINVAL && errno != EROFS && errno != ENOTSUP) error = errno;
+        break;
+    }
     ::close(fd);
+    return error;
 }
 
 }  // namespace lf

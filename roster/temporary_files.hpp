@@ -24,7 +24,7 @@ struct TemporaryFile {
 
 // Creates an empty NAME.tmp-XXXXXX beside `target` with O_EXCL (so nothing planted
 // at a name is reused), mode 0600, open for reading and writing and locked.
-// A Failure names the folder when it cannot be made.
+// A Failure names the folder when it cannot be made (and nothing was written).
 void create_temporary_beside(TemporaryFile& temporary, const std::filesystem::path& target);
 
 // Renames the temporary over `target`; false (errno set) when the rename failed.
@@ -36,8 +36,8 @@ std::vector<std::filesystem::path> leftover_temporaries(const std::filesystem::p
 // Removes them; returns those removed.
 std::vector<std::filesystem::path> remove_leftover_temporaries(const std::filesystem::path& target);
 
-// Makes the folder's entries durable (a rename, a new link); a file system that
-// cannot sync a folder is left as it is.
-void sync_folder(const std::filesystem::path& folder);
+// Makes the folder's entries durable (a rename, a new link). Returns 0, or the errno
+// of a failed sync; a file system that cannot sync a folder at all counts as 0.
+int sync_folder(const std::filesystem::path& folder);
 
 }  // namespace lf

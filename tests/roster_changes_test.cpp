@@ -1,5 +1,6 @@
 // The save of many records: refused whole when a changed record is no longer as it
-// was read or the name means another file, and otherwise exact over many runs.
+// was read, in the file opened or in one put in its place, and otherwise exact over
+// many runs.
 
 #include "roster/roster_changes.hpp"
 
@@ -8,7 +9,7 @@
 #include <optional>
 
 #include "common/failure.hpp"
-#include "roster/roster_backup.hpp"
+#include "roster/numbered_backups.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -65,13 +66,23 @@ TEST(RosterChangesTest, ARecordChangedSinceItWasReadRefusesTheWholeSave) {
              rewrite(path, bytes);
          },
          "was changed by another program since record 4 was read; nothing was written"},
-        {"the file replaced",
+        // Another program's whole-roster write: the save goes on in the new file.
+        {"the file replaced, its changed records as they were",
          [&](auto& path, auto& bytes) {
+             bytes[at(2, cell::wins)] = 99;
              const auto other = path.string() + ".new";
              test::write_bytes(other, bytes);
              std::rename(other.c_str(), path.c_str());
          },
-         "was replaced by another program since it was opened; nothing was written"},
+         ""},
+        {"the file replaced by one with a changed record",
+         [&](auto& path, auto& bytes) {
+             bytes[at(3, cell::wins)] = 99;
+             const auto other = path.string() + ".new";
+             test::write_bytes(other, bytes);
+             std::rename(other.c_str(), path.c_str());
+         },
+         "was changed by another program since record 3 was read; nothing was written"},
         {"a lock held by another program's save",
          [&](auto& path, auto&) { held_lock.emplace(path); },
          "is being saved by another program; nothing was written"},
@@ -82,6 +93,7 @@ TEST(RosterChangesTest, ARecordChangedSinceItWasReadRefusesTheWholeSave) {
          },
          ""},
     };
+    const auto backup = numbered_backup_path(folder.roster(), 1);
     for (const DisturbedCase& c : cases) {
         SCOPED_TRACE(c.what);
         test::write_bytes(folder.roster(), original);
@@ -93,22 +105,22 @@ TEST(RosterChangesTest, ARecordChangedSinceItWasReadRefusesTheWholeSave) {
         std::vector<std::uint8_t> disturbed = original;
         c.disturb(folder.roster(), disturbed);
         if (*c.refusal == '\0') {
-            save_roster_changes(roster, changes, BackupCopy::keep);
-            EXPECT_EQ(test::read_bytes(backup_path(roster)), disturbed);
+            EXPECT_EQ(save_roster_changes(roster, changes, BackupPolicy{}), backup);
+            EXPECT_EQ(test::read_bytes(backup), disturbed);
             for (auto [record, rank] : {std::pair{1, 10}, {3, 30}, {4, 40}})
                 disturbed[at(static_cast<std::uint64_t>(record), cell::rank)] =
                     static_cast<std::uint8_t>(rank);
         } else {
             try {
-                save_roster_changes(roster, changes, BackupCopy::keep);
+                save_roster_changes(roster, changes, BackupPolicy{});
                 ADD_FAILURE() << "the save went ahead";
             } catch (const Failure& failure) {
                 EXPECT_EQ(std::string(failure.what()), folder.roster().string() + " " + c.refusal);
             }
-            EXPECT_FALSE(std::filesystem::exists(backup_path(roster)));
+            EXPECT_FALSE(std::filesystem::exists(backup));
         }
         EXPECT_EQ(test::read_bytes(folder.roster()), disturbed);
-        std::filesystem::remove(backup_path(roster));
+        std::filesystem::remove(backup);
         held_lock.reset();
     }
 }
@@ -138,9 +150,9 @@ TEST(RosterChangesTest, ManyRunsChangeExactlyTheirCells) {
         changes.push_back(rank_change(roster, number, rank));
         expected[at(number, cell::rank)] = static_cast<std::uint8_t>(rank);
     }
-    save_roster_changes(roster, changes, BackupCopy::skip);
+    EXPECT_EQ(save_roster_changes(roster, changes, BackupPolicy{0}), std::filesystem::path());
     EXPECT_EQ(test::read_bytes(folder.roster()), expected);
-    EXPECT_FALSE(std::filesystem::exists(backup_path(roster)));
+    EXPECT_TRUE(numbered_backups_of(folder.roster()).empty());
 }
 
 }  // namespace

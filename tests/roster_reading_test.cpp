@@ -330,7 +330,8 @@ TEST_F(RosterReadingTest, CheckFindsWhatTheEditorWouldRefuse) {
             "rest read as 0)"}));
 }
 
-// A missing roster is one line and status 1 for every command, and nothing is created.
+// A missing roster is one line and status 1 for every command (2 for diff, whose 1
+// says the rosters differ), and nothing is created.
 TEST_F(RosterReadingTest, AMissingRosterIsOneLineAndNothingIsCreated) {
     const std::string other = (folder.path() / "other.dat").string();
     const std::vector<std::vector<std::string>> commands{
@@ -347,7 +348,7 @@ TEST_F(RosterReadingTest, AMissingRosterIsOneLineAndNothingIsCreated) {
                 args.insert(args.end(), {"-C", folder.path().string()});
             args.insert(args.end(), command.begin(), command.end());
             const auto run = test::run_program(args);
-            EXPECT_EQ(run.exit_status, 1);
+            EXPECT_EQ(run.exit_status, command.front() == "diff" ? 2 : 1);
             EXPECT_TRUE(run.out.empty());
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
             EXPECT_EQ(run.err.rfind("leatherfist-roster: ", 0), 0u) << run.err;
@@ -357,7 +358,7 @@ TEST_F(RosterReadingTest, AMissingRosterIsOneLineAndNothingIsCreated) {
     // The other file of diff is needed as well.
     write(boxer());
     const auto run = roster({"diff", other});
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_NE(run.err.find("other.dat"), std::string::npos) << run.err;
 }
 

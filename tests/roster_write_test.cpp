@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process_support.hpp"
+#include "roster/numbered_backups.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -124,7 +125,11 @@ protected:
         test::write_bytes(path, {text.begin(), text.end()});
         return path;
     }
-    std::filesystem::path backup() const { return folder.path() / "BCDATA1.DAT.bak"; }
+    // The newest numbered backup, or the name the first one would have.
+    std::filesystem::path backup() const {
+        const auto backups = numbered_backups_of(folder.roster());
+        return backups.empty() ? numbered_backup_path(folder.roster(), 1) : backups.back().path;
+    }
     // The original roster with cell `c` of record `record` set to `value`.
     static void put(std::vector<std::uint8_t>& bytes, int record, int c, int value) {
         bytes[static_cast<std::size_t>((record - 1) * record_size + c)] =
@@ -356,14 +361,12 @@ TEST_F(RosterWriteTest, WritesChangeExactlyTheNamedCellsAndKeepTheOldRoster) {
         SCOPED_TRACE(c.what);
         test::write_bytes(folder.roster(), original);
         test::write_bytes(victim, {'o', 'l', 'd'});
-        // Every other case finds an older copy, the others a link planted at its name.
-        std::filesystem::remove(backup());
-        if (plant_link) {
-            std::filesystem::create_symlink(victim, backup());
-        } else {
-            test::write_bytes(backup(), {'o', 'l', 'd', 'e', 'r'});
-        }
-        plant_link = !plant_link;
+        // Every other case finds a link planted at the next backup's name, which is
+        // passed over, never followed.
+        const auto newest = numbered_backups_of(folder.roster());
+        const std::filesystem::path planted =
+            numbered_backup_path(folder.roster(), newest.empty() ? 1 : newest.back().number + 1);
+        if (plant_link) std::filesystem::create_symlink(victim, planted);
         std::vector<std::string> arguments = c.arguments;
         if (!c.file_name.empty()) arguments.push_back(file(c.file_name, c.text).string());
         const auto run = roster_tool(arguments);
@@ -373,15 +376,21 @@ TEST_F(RosterWriteTest, WritesChangeExactlyTheNamedCellsAndKeepTheOldRoster) {
         std::vector<std::uint8_t> expected = original;
         c.change(expected);
         EXPECT_EQ(test::read_bytes(folder.roster()), expected);
-        EXPECT_FALSE(std::filesystem::is_symlink(backup()));
+        if (plant_link) {
+            EXPECT_NE(backup(), planted);
+        }
         EXPECT_EQ(test::read_bytes(backup()), original);
+        EXPECT_NE(run.out.find("; the old roster is in " + backup().string() + "\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(std::filesystem::is_symlink(planted), plant_link);
         EXPECT_EQ(test::read_bytes(victim), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        plant_link = !plant_link;
     }
-    // No temporary copy is left beside the roster.
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        ++entries;
-    EXPECT_EQ(entries, 6u);  // the roster, its backup, the victim and three imported files
+    // No temporary file is left beside the roster.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
 }
 
 // A dry run prints what would change and touches nothing; --no-backup writes without
@@ -515,8 +524,7 @@ struct FaultCase {
     bool written;       // the new values are in the roster
 };
 
-// A write that fails leaves the old roster whole, undoing runs already written, and
-// the failure line says what the file holds.
+// A write that fails leaves the old roster whole and the failure line says so.
 TEST_F(RosterWriteTest, AFailedWriteLeavesTheOldRosterAndSaysSo) {
     // 19 boxers and a last one cut short, whose span crosses 4096 bytes, where a file
     // size limit of 4 KiB stops the write half way, after two other runs went out.
@@ -547,22 +555,21 @@ TEST_F(RosterWriteTest, AFailedWriteLeavesTheOldRosterAndSaysSo) {
          {"--no-backup"},
          "cannot write PATH: Input/output error; nothing was written",
          false},
-        {"a full disk on the backup",
+        {"a full disk",
          fault("posix/io/rw/pwrite", ENOSPC),
          {},
-         "cannot write PATH.bak: No space left on device; nothing was written",
+         "cannot write PATH: No space left on device; nothing was written",
          false},
-        {"fsync failing on the backup",
+        {"fsync failing, with a backup",
          fault("posix/io/sync/fsync", EIO),
          {},
-         "cannot flush PATH.bak: Input/output error; nothing was written",
+         "cannot flush PATH: Input/output error; nothing was written",
          false},
-        {"fsync failing on the roster",
+        {"fsync failing, without a backup",
          fault("posix/io/sync/fsync", EIO),
          {"--no-backup"},
-         "cannot flush PATH: Input/output error; the new values were written but could not be "
-         "confirmed on disk",
-         true},
+         "cannot flush PATH: Input/output error; nothing was written",
+         false},
     };
     std::vector<std::uint8_t> changed = roster;
     changed.resize(19 * record_size + cell::disqualified + 1, 0);

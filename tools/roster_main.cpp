@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,14 +33,26 @@ Writable, with the editor's ranges:
   speed power stamina overall 1..255; money 0..16777215 (max: 16777215).
   name, height and weight are read only.
 Writes change only the editable cells of the boxers that change, all at once
-or not at all, after keeping a copy of the roster as BCDATA1.DAT.bak (FILE.bak
-with --roster FILE) unless --no-backup.
+or not at all: a new roster is written beside the old one and put in its place,
+and the old one is kept as BCDATA1.DAT.~1~, ~2~, ... (the newest the highest;
+the last 10, or --backups N; none with --no-backup). undo puts the newest back.
 
 Exit status:
   0  done
   1  a failure, a refused import, problems found by check, or
      differences found by diff (as diff(1) and cmp(1) do)
-  2  a bad argument; nothing was opened)";
+  2  a bad argument (nothing was opened), or a diff that failed
+  128+N  the write was done, then signal N (held back while writing) ended it)";
+
+// --no-backup and --backups N, on every command that writes the roster.
+void add_backup_options(CLI::App& command, bool& no_backup, std::size_t& kept) {
+    CLI::Option* none =
+        command.add_flag("--no-backup", no_backup, "keep no backup of the roster it replaces");
+    command.add_option("--backups", kept, "keep the newest N numbered backups (default: 10)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->excludes(none);
+}
 
 const std::map<std::string, lf::Format> table_csv_json{
     {"table", lf::Format::table}, {"csv", lf::Format::csv}, {"json", lf::Format::json}};
@@ -112,6 +125,7 @@ int main(int argc, char** argv) {
     std::string output;
     bool dry_run = false;
     bool no_backup = false;
+    std::size_t backups_kept = lf::BackupPolicy{}.keep;
     bool ignore_names = false;
     std::vector<std::string> assignments;
 
@@ -138,7 +152,7 @@ int main(int argc, char** argv) {
     import->add_option("FILE", path_argument, "the CSV or JSON file")->required();
     add_format(*import, format, csv_json, "csv or json (default: by the file's extension)");
     import->add_flag("--dry-run", dry_run, "print what would change, write nothing");
-    import->add_flag("--no-backup", no_backup, "keep no copy of the roster before writing");
+    add_backup_options(*import, no_backup, backups_kept);
     import->add_flag("--ignore-names", ignore_names,
                      "match rows by record alone, even where the name differs");
 
@@ -149,7 +163,14 @@ int main(int argc, char** argv) {
     set->add_option("FIELD=VALUE", assignments, "the fields to change and their new values")
         ->required();
     set->add_flag("--dry-run", dry_run, "print what would change, write nothing");
-    set->add_flag("--no-backup", no_backup, "keep no copy of the roster before writing");
+    add_backup_options(*set, no_backup, backups_kept);
+
+    CLI::App* undo = app.add_subcommand(
+        "undo", "puts the newest backup back; the roster it replaces becomes a backup too");
+    add_backup_options(*undo, no_backup, backups_kept);
+
+    CLI::App* backups = app.add_subcommand(
+        "backups", "the numbered backups, when each was made and how many records differ");
 
     CLI::App* diff = app.add_subcommand(
         "diff", "field by field, record by record; status 1 when the rosters differ");
@@ -182,6 +203,7 @@ int main(int argc, char** argv) {
     }
     roster.file = roster_file;
 
+    const lf::BackupPolicy backup_policy{no_backup ? 0 : backups_kept};
     std::ios::sync_with_stdio(false);
     const lf::Streams streams{std::cout, std::cerr};
     try {
@@ -207,7 +229,7 @@ int main(int argc, char** argv) {
                                    "' by its name: give --format csv or --format json");
             options.format = *chosen;
             options.write = dry_run ? lf::WriteMode::dry_run : lf::WriteMode::write;
-            options.backup = no_backup ? lf::BackupMode::skip : lf::BackupMode::keep;
+            options.backup = backup_policy;
             options.names = ignore_names ? lf::NameCheck::ignore : lf::NameCheck::match;
             status = lf::run_import(roster, options, streams);
         } else if (*set) {
@@ -219,14 +241,23 @@ int main(int argc, char** argv) {
                 options.assignments.push_back(*parsed);
             }
             options.write = dry_run ? lf::WriteMode::dry_run : lf::WriteMode::write;
-            options.backup = no_backup ? lf::BackupMode::skip : lf::BackupMode::keep;
+            options.backup = backup_policy;
             status = lf::run_set(roster, options, streams);
+        } else if (*undo) {
+            status = lf::run_undo(roster, backup_policy, streams);
+        } else if (*backups) {
+            status = lf::run_backups(roster, streams);
         }
         std::cout << std::flush;
         return status;
     } catch (const lf::Failure& failure) {
         std::cout << std::flush;
         std::cerr << program << ": " << failure.what() << "\n";
-        return 1;
+        // diff's own statuses are diff(1)'s: 1 is "they differ", so trouble is 2.
+        return *diff ? 2 : 1;
+    } catch (const std::bad_alloc&) {
+        std::cout << std::flush;
+        std::cerr << program << ": out of memory\n";
+        return *diff ? 2 : 1;
     }
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "roster/roster_backup.hpp"
+#include "common/deferred_signals.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/roster_access.hpp"
 
@@ -34,12 +34,20 @@ std::uint64_t print_change(RosterFile& roster, const RecordChange& change, std::
 
 }  // namespace
 
+LockNotice lock_notice_to(std::ostream& err) {
+    return [&err](const RosterFile& roster) {
+        err << "leatherfist-roster: " << roster_path(roster).string()
+            << " is being saved by another program; waiting up to 10 s\n"
+            << std::flush;
+    };
+}
+
 RosterAccess access_for(WriteMode write) {
     return write == WriteMode::dry_run ? RosterAccess::read_only : RosterAccess::read_write;
 }
 
 int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, WriteMode write,
-                   BackupMode backup, Streams streams) {
+                   BackupPolicy backup, Streams streams) {
     if (changes.empty()) {
         streams.out << "nothing to change; nothing was written\n";
         return 0;
@@ -53,12 +61,14 @@ int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, Write
         return 0;
     }
     streams.out << std::flush;
-    save_roster_changes(roster, changes,
-                        backup == BackupMode::keep ? BackupCopy::keep : BackupCopy::skip);
+    DeferredSignals deferred;
+    const std::filesystem::path kept =
+        save_roster_changes(roster, changes, backup, lock_notice_to(streams.err));
     streams.out << "changed " << what << " in " << roster_path(roster).string();
-    if (backup == BackupMode::keep)
-        streams.out << "; the old roster is in " << backup_path(roster).string();
+    if (!kept.empty()) streams.out << "; the old roster is in " << kept.string();
     streams.out << '\n';
+    if (const int signal_number = deferred.take_pending(); signal_number != 0)
+        return 128 + signal_number;
     return 0;
 }
 

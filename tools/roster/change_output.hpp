@@ -15,8 +15,12 @@ RosterAccess access_for(WriteMode write);
 
 // Prints "record N (NAME): FIELD OLD -> NEW" for every field that changes and a
 // closing line, then saves the changes (never with WriteMode::dry_run, nor when
-// there are none). Returns the exit status.
+// there are none). Returns the exit status: 128 + the signal when one came during
+// the save, which it held back until the save was done.
 int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, WriteMode write,
-                   BackupMode backup, Streams streams);
+                   BackupPolicy backup, Streams streams);
+
+// Tells standard error, once, that a save waits for another program's lock.
+LockNotice lock_notice_to(std::ostream& err);
 
 }  // namespace lf

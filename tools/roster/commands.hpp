@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "roster/roster_replace.hpp"
 #include "tools/roster/boxer_fields.hpp"
 
 namespace lf {
@@ -24,7 +25,6 @@ struct RosterChoice {
 
 enum class Format { table, csv, json, text };
 enum class WriteMode { write, dry_run };
-enum class BackupMode { keep, skip };
 enum class NameCheck { match, ignore };
 
 struct Streams {
@@ -45,7 +45,7 @@ struct ImportOptions {
     std::filesystem::path file;
     Format format = Format::csv;  // csv or json, from --format or the file's extension
     WriteMode write = WriteMode::write;
-    BackupMode backup = BackupMode::keep;
+    BackupPolicy backup;  // numbered backups kept; none with --no-backup
     NameCheck names = NameCheck::match;
 };
 int run_import(const RosterChoice& roster, const ImportOptions& options, Streams streams);
@@ -61,8 +61,14 @@ struct SetOptions {
     std::uint64_t record = 0;
     std::vector<Assignment> assignments;
     WriteMode write = WriteMode::write;
-    BackupMode backup = BackupMode::keep;
+    BackupPolicy backup;  // numbered backups kept; none with --no-backup
 };
 int run_set(const RosterChoice& roster, const SetOptions& options, Streams streams);
+
+// Puts the newest numbered backup back; the roster it replaces is kept as one too.
+int run_undo(const RosterChoice& roster, BackupPolicy backup, Streams streams);
+// The numbered backups, oldest first, with when each was made and how many records
+// of it differ from the roster.
+int run_backups(const RosterChoice& roster, Streams streams);
 
 }  // namespace lf

@@ -29,6 +29,17 @@ const std::vector<BoxerSpec> boxers{
 // if it kept them whole.
 constexpr const char* memory_limit = "--as=67108864";
 constexpr const char* prlimit = "/usr/bin/prlimit";
+
+// The command that runs the tool under the limit.
+std::vector<std::string> under_the_limit() {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer maps terabytes of shadow memory, which no limit of the address
+    // space allows; the normal build runs these under the limit.
+    return {};
+#else
+    return {prlimit, memory_limit};
+#endif
+}
 constexpr std::uint64_t megabyte = 1 << 20;
 
 constexpr const char* columns_are =
@@ -121,13 +132,15 @@ protected:
         original = test::read_bytes(folder.roster());
     }
     void SetUp() override {
-        if (!std::filesystem::exists(prlimit)) GTEST_SKIP() << prlimit << " is not installed";
+        if (!under_the_limit().empty() && !std::filesystem::exists(prlimit))
+            GTEST_SKIP() << prlimit << " is not installed";
     }
 
     // The tool under the memory limit.
     test::ProgramRun roster_tool(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(),
-                         {prlimit, memory_limit, LF_ROSTER_BINARY, "-C", folder.path().string()});
+        arguments.insert(arguments.begin(), {LF_ROSTER_BINARY, "-C", folder.path().string()});
+        const std::vector<std::string> limit = under_the_limit();
+        arguments.insert(arguments.begin(), limit.begin(), limit.end());
         return test::run_program(arguments);
     }
     std::string refusal(const std::string& shown_file, const std::string& count) const {
@@ -358,9 +371,10 @@ TEST_F(HostileInputTest, ATerabyteRosterImportsWithinTheMemoryLimit) {
     const auto dry_run = roster_tool({"import", "--dry-run", (folder.path() / "a.csv").string()});
     EXPECT_EQ(dry_run.exit_status, 0) << dry_run.err;
     EXPECT_EQ(dry_run.err, "");
-    EXPECT_EQ(dry_run.out, "record 1 (Dora Quill): rank 12 -> 7\nrecord " + far +
-                               " (\u2400): rank 0 -> 9\nwould change 2 fields of 2 boxers; nothing was "
-                               "written (dry run)\n");
+    EXPECT_EQ(dry_run.out,
+              "record 1 (Dora Quill): rank 12 -> 7\nrecord " + far +
+                  " (\u2400): rank 0 -> 9\nwould change 2 fields of 2 boxers; nothing was "
+                  "written (dry run)\n");
 
     write_contents(folder.path() / "b.csv", {"record,rank\n" + far + ",9\n2,3\n" + far + ",9\n" +
                                              std::to_string(records + 1) + ",1\n"});

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -108,6 +109,7 @@ std::vector<std::filesystem::path> leftover_temporaries(const std::filesystem::p
         if (has_temporary_name(path.filename().string(), target_name) && is_left_over(path))
             found.push_back(path);
     }
+    std::sort(found.begin(), found.end());
     return found;
 }
 

@@ -1,9 +1,12 @@
-// check: every writable value the editor would refuse, and an incomplete last
-// record, one line each on standard output; status 1 when there was any.
+// check: every writable value the editor would refuse, an incomplete last record and
+// the temporary files an interrupted write left, one line each on standard output;
+// status 1 when there was any.
 
 #include <optional>
 #include <string>
 
+#include "roster/roster_replace.hpp"
+#include "roster/temporary_files.hpp"
 #include "tools/roster/row_stream.hpp"
 #include "tools/roster/text_output.hpp"
 
@@ -61,6 +64,11 @@ int run_check(const RosterChoice& roster, Streams streams) {
                             found = true;
                         flush_when_full(buffer);
                     });
+    for (const std::filesystem::path& leftover : leftover_temporaries(replaced_path_of(file))) {
+        found = true;
+        buffer.text += leftover.string() +
+                       ": left by a write that was interrupted; the next write removes it\n";
+    }
     flush_output(buffer);
     return found ? 1 : 0;
 }

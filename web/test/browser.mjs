@@ -1,7 +1,7 @@
 // What the test does in the page: start Chromium, read the canvases back, type a
 // key script, and wait for the run to settle.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -23,13 +23,32 @@ export function findChromium() {
   throw new Error('no Chromium on PATH: install it or set LF_CHROMIUM');
 }
 
+// Chromium on a profile of its own, which goes when the browser is closed (or
+// fails to start): puppeteer keeps a profile that it was given.
 export async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
   // Chromium refuses to start as root with its sandbox on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    userDataDir: mkdtempSync(join(tmpdir(), 'lf-chromium-')) });
+  const profile = mkdtempSync(join(tmpdir(), 'lf-chromium-'));
+  const removeProfile = () => rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+  let browser;
+  try {
+    browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+      userDataDir: profile });
+  } catch (error) {
+    removeProfile();
+    throw error;
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      removeProfile();
+    }
+  };
+  return browser;
 }
 
 // The page canvas as palette indices (255 for any other colour), and its size.

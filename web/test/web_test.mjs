@@ -6,7 +6,7 @@
 //
 //   node web/test/web_test.mjs [build/web] [build/default/leatherfist-replay]
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -32,18 +32,35 @@ function check(what, ok, detail = '') {
   return ok;
 }
 
+// Folders of the run under the temporary folder; each is removed when done with,
+// and whatever is left when the run ends, however it ends.
+const scratchFolders = new Set();
+function scratchFolder(prefix) {
+  const folder = mkdtempSync(join(tmpdir(), prefix));
+  scratchFolders.add(folder);
+  return folder;
+}
+function removeFolder(folder) {
+  rmSync(folder, { recursive: true, force: true, maxRetries: 5 });
+  scratchFolders.delete(folder);
+}
+
 // The replay on a copy of `roster` for `script`: its report, page, PNG and roster after.
 function replay(roster, name, script) {
-  const folder = mkdtempSync(join(tmpdir(), 'lf-replay-'));
-  writeFileSync(join(folder, name), roster);
-  execFileSync(replayBinary, ['-C', folder, '--page', join(folder, 'page'), '--png', join(folder, 'shown.png'),
-    '--report', join(folder, 'report.json'), '--', script]);
-  return {
-    report: JSON.parse(readFileSync(join(folder, 'report.json'), 'utf8')),
-    page: readFileSync(join(folder, 'page')),
-    shown: decodePng(readFileSync(join(folder, 'shown.png'))),
-    roster: readFileSync(join(folder, name)),
-  };
+  const folder = scratchFolder('lf-replay-');
+  try {
+    writeFileSync(join(folder, name), roster);
+    execFileSync(replayBinary, ['-C', folder, '--page', join(folder, 'page'), '--png', join(folder, 'shown.png'),
+      '--report', join(folder, 'report.json'), '--', script]);
+    return {
+      report: JSON.parse(readFileSync(join(folder, 'report.json'), 'utf8')),
+      page: readFileSync(join(folder, 'page')),
+      shown: decodePng(readFileSync(join(folder, 'shown.png'))),
+      roster: readFileSync(join(folder, name)),
+    };
+  } finally {
+    removeFolder(folder);
+  }
 }
 
 function differingPixels(shown, expected) {
@@ -220,12 +237,47 @@ async function dropFile(page, bytes, name) {
   }, bytes.toString('base64'), name);
 }
 
+// The page's policy refuses a form's submission and a base element, on a page of
+// its own: a submission that went through would leave it.
+async function checkPolicy(browser, server) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${server.origin}/`);
+    const found = await page.evaluate(async () => {
+      const violated = new Set();
+      const both = new Promise((resolve) => {
+        document.addEventListener('securitypolicyviolation', (event) => {
+          violated.add(event.effectiveDirective);
+          if (violated.has('base-uri') && violated.has('form-action')) resolve();
+        });
+        setTimeout(resolve, 10000);
+      });
+      const base = document.createElement('base');
+      base.href = 'http://127.0.0.1:9/elsewhere/';
+      document.head.prepend(base);
+      const form = document.createElement('form');
+      form.action = '/submitted';
+      document.body.append(form);
+      form.submit();
+      await both;
+      return { violated: [...violated], base: document.baseURI };
+    }).catch((error) => ({ violated: [], base: `the page went away: ${error.message}` }));
+    check('the policy refuses a base element', found.violated.includes('base-uri')
+      && found.base === `${server.origin}/`, found.base);
+    check('the policy refuses a form submission', found.violated.includes('form-action')
+      && !server.requests.includes('/submitted'), found.violated.join(' '));
+  } finally {
+    await page.close();
+  }
+}
+
 async function main() {
   const server = await serve(webFolder);
-  const browser = await launch();
-  const downloads = mkdtempSync(join(tmpdir(), 'lf-downloads-'));
+  let browser;
+  const downloads = scratchFolder('lf-downloads-');
   const problems = [];
   try {
+    browser = await launch();
     const page = await browser.newPage();
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
@@ -279,7 +331,7 @@ async function main() {
     // A roster whose last record is incomplete, from the file picker: its record saved.
     await startAgain(page);
     const short = sample.subarray(0, 2 * 208 + 100);
-    const shortPath = join(mkdtempSync(join(tmpdir(), 'lf-upload-')), 'BCDATA1.DAT');
+    const shortPath = join(scratchFolder('lf-upload-'), 'BCDATA1.DAT');
     writeFileSync(shortPath, short);
     const input = await page.$('#file');
     run = await beginRun(page, 'short roster', short, 'BCDATA1.DAT', () => input.uploadFile(shortPath));
@@ -317,8 +369,9 @@ async function main() {
     check('the page asked only for its own files', foreign.length === 0
       && server.requests.every((path) => ownFiles.has(path)), [...foreign, ...server.requests].join(' '));
     check('no page errors', problems.length === 0, problems.join('; '));
+    await checkPolicy(browser, server);
   } finally {
-    await browser.close();
+    await browser?.close();
     await server.close();
   }
 }
@@ -327,6 +380,7 @@ main().catch((error) => {
   failed += 1;
   console.log(`FAIL the test stopped: ${error.stack ?? error}`);
 }).finally(() => {
+  for (const folder of scratchFolders) removeFolder(folder);
   console.log(`${passed} passed, ${failed} failed`);
   process.exitCode = failed === 0 ? 0 : 1;
 });

@@ -112,3 +112,4 @@ clean:
 	rm -rf build run
 
 include web/web.mk
+include tests/crash/crash.mk

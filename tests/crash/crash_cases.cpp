@@ -133,6 +133,7 @@ CrashCase undo_case(const Programs& programs) {
     CrashCase c;
     c.name = "undo";
     c.arguments = {"undo"};
+    c.new_content = NewContent::newest_backup;
     c.backups = Backups::newest_holds_old;
     c.follow_up = FollowUp::set_first_boxer;
     c.start = sample_folder(programs);

@@ -23,6 +23,9 @@ enum class Program { editor, roster_tool };
 // Whether a command that replaced the roster must have kept the old one as its
 // newest backup.
 enum class Backups { not_made, newest_holds_old };
+// What the clean run must leave in the file it writes: any change, or (for an undo)
+// the content of the newest backup before it.
+enum class NewContent { changed, newest_backup };
 // The writing command run after an injected one, which must clear what it left.
 enum class FollowUp { none, set_first_boxer, export_again };
 
@@ -34,6 +37,7 @@ struct CrashCase {
     std::vector<std::string> arguments;
     // The file the command writes; the roster stays as it was otherwise.
     std::string subject = roster_name;
+    NewContent new_content = NewContent::changed;
     Backups backups = Backups::not_made;
     FollowUp follow_up = FollowUp::none;
     // Files of the folder besides the roster and its backups.

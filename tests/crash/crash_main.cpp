@@ -82,9 +82,12 @@ void print_calls(const lf::crash::PreparedCase& p) {
         ++n;
     }
     flush();
-    std::printf("%-12s calls: %s; not tried: %d before the folder, %d openat without O_CREAT\n",
+    // strace counts each process's calls apart: N then means the Nth of each.
+    const std::string processes =
+        p.calls.processes > 1 ? "; " + std::to_string(p.calls.processes) + " processes" : "";
+    std::printf("%-12s calls: %s; not tried: %d before the folder, %d openat without O_CREAT%s\n",
                 p.crash_case->name.c_str(), counts.c_str(), p.calls.skipped_before_folder,
-                p.calls.skipped_openat);
+                p.calls.skipped_openat, processes.c_str());
 }
 
 }  // namespace
@@ -118,8 +121,13 @@ int main(int argc, char** argv) try {
                 jobs.push_back({p, point, injection, {}});
     }
     run_all(jobs, options.jobs, [&](Job& job) {
-        job.verdict =
-            lf::crash::run_injected(prepared[job.prepared], tools, job.point, job.injection);
+        // A folder that cannot be made or copied fails the run, not the whole program.
+        try {
+            job.verdict =
+                lf::crash::run_injected(prepared[job.prepared], tools, job.point, job.injection);
+        } catch (const std::exception& e) {
+            job.verdict.problems.push_back(e.what());
+        }
     });
 
     int passed = 0;

@@ -101,6 +101,8 @@ PreparedCase prepare_case(const CrashCase& c, const Tools& tools) {
     lf::test::ScratchFolder side;
     copy_folder_files(c.start->path(), folder.path());
     for (WatchedFile& w : prepared.watched) w.before = lf::test::read_bytes(folder.path() / w.name);
+    const auto backup = newest_backup(folder.path() / roster_name);
+    const Bytes backup_before = backup ? lf::test::read_bytes(*backup) : Bytes();
 
     const std::filesystem::path trace_file = side.path() / "trace";
     const lf::test::ProgramRun run = run_spawned(clean_trace_command(
@@ -111,6 +113,8 @@ PreparedCase prepare_case(const CrashCase& c, const Tools& tools) {
     for (WatchedFile& w : prepared.watched) w.after = lf::test::read_bytes(folder.path() / w.name);
     if (prepared.watched[0].after == prepared.watched[0].before)
         throw std::runtime_error(c.name + ": the clean run changed nothing in " + c.subject);
+    if (c.new_content == NewContent::newest_backup && prepared.watched[0].after != backup_before)
+        throw std::runtime_error(c.name + ": the clean run did not put back the newest backup");
 
     // The clean run must pass the checks that the injected runs get.
     std::vector<std::string> problems;

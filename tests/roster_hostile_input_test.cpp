@@ -296,6 +296,17 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
          {"line 1: file: a NUL byte outside a string, which no JSON file holds"},
          "1 problem",
          {"--format", "json"}},
+        {"a JSON value and the spaces before it within the limit are read",
+         "a.json",
+         {"[{\"record\": 1, \"name\":" + std::string(4092, ' ') + "\"ab\"}]"},
+         {"line 1: name: 'ab' is not the name of record 1, 'Dora Quill' (--ignore-names "
+          "matches rows by record alone)"},
+         "1 problem"},
+        {"one byte more is not",
+         "a.json",
+         {"[{\"record\": 1, \"name\":" + std::string(4093, ' ') + "\"ab\"}]"},
+         {"line 1: name: " + too_long},
+         "1 problem"},
         {"a NUL byte after the array",
          "a.json",
          {"[{\"record\": 1, \"rank\": 5}]\0trailing"s},
@@ -354,6 +365,45 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "BCDATA1.DAT.bak"));
         if (c.file_name.front() != '/') std::filesystem::remove(file);
     }
+}
+
+// The look-through that bounds what the JSON library keeps follows strings and
+// their escapes across the pieces the file is read in.
+TEST_F(HostileInputTest, AnEscapedQuoteAcrossTwoPiecesReadIsPartOfItsString) {
+    test::write_bytes(folder.roster(),
+                      test::join({test::make_record(boxers[0]), test::make_record(boxers[1]),
+                                  test::make_record({.name = "Fay \"Lux Lumen",
+                                                     .height = 69,
+                                                     .weight_cell = packed_weight(150),
+                                                     .rank = 40})}));
+    // Runs of spaces just within the limit after every bracket, brace, comma and
+    // colon, one of the length that puts the name's backslash last in the first piece
+    // read. Taken for a string's end, the quote after it would turn every space after
+    // the name into one run past the limit.
+    const std::string pad(4000, ' ');
+    std::string json;
+    for (const char* token :
+         {"[",          "{", "\"record\"", ":", "1",        "}",          ",",  "{", "\"record\"",
+          ":",          "2", "}",          ",", "{",        "\"record\"", ":",  "3", ",",
+          "\"height\"", ":", "69",         ",", "\"rank\"", ":",          "41", ",", "\"name\""}) {
+        json += token;
+        if (std::string_view("[]{},:").find(token[0]) != std::string_view::npos) json += pad;
+    }
+    json += ":";
+    const std::string name = "\"Fay \\\"Lux Lumen\"";
+    constexpr std::size_t piece = 1 << 16;
+    ASSERT_LT(json.size() + 5, piece);
+    const std::size_t last_pad = piece - 1 - json.size() - 5;
+    ASSERT_LE(last_pad + name.size(), 4096u);
+    json += std::string(last_pad, ' ') + name + "," + pad + "\"wins\":" + pad + "20}" + pad + "]";
+    ASSERT_EQ(json[piece - 1], '\\');
+    write_contents(folder.path() / "a.json", {json});
+    const auto run = roster_tool({"import", "--dry-run", (folder.path() / "a.json").string()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "record 3 (Fay \"Lux Lumen): rank 40 -> 41\nwould change 1 field of 1 boxer; "
+              "nothing was written (dry run)\n");
 }
 
 // The records given are kept by the rows, not by the roster's size.

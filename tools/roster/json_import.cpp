@@ -5,6 +5,8 @@
 // is stopped at a nesting past any export's, so that what the library keeps of the
 // file stays small whatever it holds.
 
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,44 +37,94 @@ std::string with_token_shortened(std::string message) {
 // Rows sit at depth 2 and their values at 3; anything deeper was refused already.
 constexpr int depth_limit = 16;
 
+// The bytes the look-through below tells apart, by a table: it sees every byte.
+enum class ByteKind : std::uint8_t { other, separator, quote, backslash, nul };
+constexpr std::array<ByteKind, 256> byte_kinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (char c : {'[', ']', '{', '}', ',', ':'})
+        kinds[static_cast<unsigned char>(c)] = ByteKind::separator;
+    kinds['"'] = ByteKind::quote;
+    kinds['\\'] = ByteKind::backslash;
+    kinds[0] = ByteKind::nul;
+    return kinds;
+}();
+
 // The file through a buffer, with the line of the character read last (a newline
 // belongs to the line it ends).
+//
+// Each piece read is looked through before the library sees it, and cut short where
+// its input must end: past the longest run the library would keep (a value, or the
+// spaces before one, all held until the next bracket, brace, comma or colon outside a
+// string), or at a NUL byte outside a string, which the library takes for the end.
 struct JsonSource {
+    enum class Ending { none, too_long, nul_byte };
+
     ImportFile& file;
     std::vector<char> buffer = std::vector<char>(1 << 16);
     std::size_t position = 0;
     std::size_t length = 0;
     std::uint64_t next_line = 1;
     std::uint64_t line = 1;
-    // The bytes since the last bracket, brace, comma or colon outside a string: the
-    // library keeps them all (a value, or the spaces before one) until that comes.
-    std::size_t run = 0;
+    Ending ending = Ending::none;  // after the bytes of the buffer, the input ends
+    // The look-through's own state, ahead of the library's.
+    std::size_t run = 0;  // bytes of the run before the piece
     bool in_string = false;
-    bool escaped = false;
-    bool too_long = false;  // the run passed the limit: the input ends there
-    // The library takes a NUL byte outside a string for the end of the input.
-    std::uint64_t nul_line = 0;
+    bool escaped = false;  // the piece starts with an escaped byte
 
     bool at_end() {
-        if (too_long) return true;
         if (position < length) return false;
+        if (ending != Ending::none) return true;
         position = 0;
-        length = file.read_some(buffer.data(), buffer.size());
+        length = bytes_to_give(file.read_some(buffer.data(), buffer.size()));
         return length == 0;
     }
-    void step(char c) {
-        if (in_string) {
-            in_string = escaped || c != '"';
-            escaped = !escaped && c == '\\';
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '\0' && nul_line == 0) {
-            nul_line = line;
-        } else if (c == '[' || c == ']' || c == '{' || c == '}' || c == ',' || c == ':') {
-            run = 0;
-            return;
+    // True once the library has read everything up to the ending.
+    bool ended_by(Ending why) const { return ending == why && position == length; }
+
+private:
+    // The bytes up to where the input ends, of the `got` read.
+    std::size_t bytes_to_give(std::size_t got) {
+        // Where the run started, counted from the piece's start (before it: negative).
+        auto run_start = -static_cast<std::ptrdiff_t>(run);
+        const auto past_limit = [&](std::size_t end) {
+            return static_cast<std::ptrdiff_t>(end) - run_start >
+                   static_cast<std::ptrdiff_t>(value_limit);
+        };
+        // The library gets the run up to the limit, never a whole value past it.
+        const auto cut_too_long = [&] {
+            ending = Ending::too_long;
+            return static_cast<std::size_t>(run_start + static_cast<std::ptrdiff_t>(value_limit));
+        };
+        std::size_t k = 0;
+        if (escaped && got > 0) {
+            escaped = false;
+            k = 1;
         }
-        too_long = ++run > value_limit;
+        for (; k < got; ++k) {
+            const ByteKind kind = byte_kinds[static_cast<unsigned char>(buffer[k])];
+            if (kind == ByteKind::other) continue;
+            if (in_string) {
+                if (kind == ByteKind::backslash) {
+                    // The next byte is escaped, whatever it is.
+                    if (++k == got) escaped = true;
+                } else if (kind == ByteKind::quote) {
+                    in_string = false;
+                }
+                continue;
+            }
+            if (past_limit(k)) return cut_too_long();
+            if (kind == ByteKind::separator) {
+                run_start = static_cast<std::ptrdiff_t>(k) + 1;
+            } else if (kind == ByteKind::quote) {
+                in_string = true;
+            } else if (kind == ByteKind::nul) {
+                ending = Ending::nul_byte;
+                return k + 1;
+            }
+        }
+        if (past_limit(got)) return cut_too_long();
+        run = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(got) - run_start);
+        return got;
     }
 };
 
@@ -89,9 +141,7 @@ struct JsonIterator {
     reference operator*() const { return source->buffer[source->position]; }
     JsonIterator& operator++() {
         source->line = source->next_line;
-        const char c = source->buffer[source->position++];
-        if (c == '\n') ++source->next_line;
-        source->step(c);
+        if (source->buffer[source->position++] == '\n') ++source->next_line;
         return *this;
     }
     bool operator==(const JsonIterator& other) const {
@@ -146,7 +196,7 @@ public:
         return going();
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        if (source_.too_long) {
+        if (source_.ended_by(JsonSource::Ending::too_long)) {
             if (current_ != nullptr) {
                 report_last_problem(check_, source_.line, column_name(column_of(current_)),
                                     too_long_message());
@@ -158,7 +208,7 @@ public:
             }
             return false;
         }
-        if (source_.nul_line != 0) {
+        if (source_.ended_by(JsonSource::Ending::nul_byte)) {
             nul_byte();
             return false;
         }
@@ -173,7 +223,8 @@ public:
 
     bool began() const { return began_; }
     void nul_byte() {
-        report_last_problem(check_, source_.nul_line, "file",
+        // The input ended after the NUL byte, so the line read last is its own.
+        report_last_problem(check_, source_.line, "file",
                             "a NUL byte outside a string, which no JSON file holds");
     }
 
@@ -267,7 +318,7 @@ void read_json_rows(const std::filesystem::path& file, ImportCheck& check) {
         report_problem(check, source.line, "file", visible_excerpt(error.what()));
     }
     // Whatever followed the NUL byte was never read.
-    if (source.nul_line != 0 && !check.stopped) events.nul_byte();
+    if (source.ended_by(JsonSource::Ending::nul_byte) && !check.stopped) events.nul_byte();
     if (!events.began() && check.problems == 0 && !check.stopped)
         report_problem(check, 1, "file", "the file is empty: it needs an array of objects");
 }

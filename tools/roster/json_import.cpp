@@ -1,7 +1,7 @@
 // The rows of a JSON file as export writes it: an array of objects, one a boxer,
 // read by nlohmann-json's SAX parser so that a file of any size streams. The parser
 // reads through an iterator that counts lines, so every value knows its line. The
-// iterator also ends the input at a value past the longest allowed and the parser
+// source under it ends the input at a value past the longest allowed, and the parser
 // is stopped at a nesting past any export's, so that what the library keeps of the
 // file stays small whatever it holds.
 

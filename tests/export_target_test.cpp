@@ -66,7 +66,8 @@ protected:
                                            fs::perms::others_exec);
         fs::permissions(folder.roster(), fs::perms::owner_read | fs::perms::owner_write |
                                              fs::perms::group_read | fs::perms::others_read);
-        exported = export_to("-").out;
+        exported =
+            test::run_program({LF_ROSTER_BINARY, "-C", folder.path().string(), "export"}).out;
         ASSERT_GT(exported.size(), 200u);
     }
     void TearDown() override {
@@ -106,6 +107,10 @@ struct TargetCase {
     mode_t mask = 022;
 };
 
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class ExportTarget : public ExportTargetTest, public ::testing::WithParamInterface<TargetCase> {};
 
 TEST_P(ExportTarget, IsWrittenAsItIs) {
@@ -143,10 +148,16 @@ std::vector<TargetCase> target_cases() {
              EXPECT_EQ(run.out, exported);
              EXPECT_FALSE(fs::exists(folder / "-"));
          }},
-        {"dev stdout onto a file is added to", Needs::anyone,
-         [](const fs::path&) { return "/dev/stdout"; },
-         [](const fs::path&, const test::ProgramRun& run, const std::string& exported) {
+        {"standard output by its proc link, onto a file, is added to", Needs::anyone,
+         [](const fs::path& folder) {
+             // As /dev/stdout links there; a mistake replaces only this link, never
+             // the machine's /dev/stdout.
+             fs::create_symlink("/proc/self/fd/1", folder / "stdout");
+             return (folder / "stdout").string();
+         },
+         [](const fs::path& folder, const test::ProgramRun& run, const std::string& exported) {
              EXPECT_EQ(run.out, exported);
+             EXPECT_EQ(fs::read_symlink(folder / "stdout"), "/proc/self/fd/1");
          }},
         {"a user's link stays and its file is replaced", Needs::anyone,
          [=](const fs::path& folder) {
@@ -221,6 +232,9 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExportTarget, ::testing::ValuesIn(target_cases
 TEST_F(ExportTargetTest, AFifoIsWrittenStraight) {
     const fs::path fifo = folder.path() / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The pipe itself, should an export put a file in its place.
+    const int pipe_itself = ::open(fifo.c_str(), O_PATH | O_CLOEXEC);
+    ASSERT_GE(pipe_itself, 0);
     std::string received;
     std::atomic<bool> done{false};
     std::thread reader([&] {
@@ -233,12 +247,14 @@ TEST_F(ExportTargetTest, AFifoIsWrittenStraight) {
     });
     const auto run = export_to(fifo.string());
     // Should the export never have opened the pipe, the reader is let go.
+    const std::string reopened = "/proc/self/fd/" + std::to_string(pipe_itself);
     while (!done) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(reopened.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     reader.join();
+    ::close(pipe_itself);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(received, exported);
     EXPECT_TRUE(S_ISFIFO(status_of(fifo).st_mode));

@@ -4,6 +4,7 @@
 // which must never happen. Whenever the roster is new, the newest backup must be the
 // old roster; after one more write no temporary file may be left.
 
+#include <csignal>
 #include <random>
 
 #include "bench_process.hpp"
@@ -97,6 +98,10 @@ struct Tally {
 int main(int argc, char** argv) {
     return lf::bench::run_main([&] {
         const Options options = options_from(argc, argv);
+        // A shell starts a job in the background with SIGINT and SIGQUIT ignored, and
+        // the imports would inherit that; they must meet each signal as a user's would.
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            std::signal(signal_number, SIG_DFL);
         lf::bench::ScratchFolder scratch;
         const auto folder = scratch.path() / "game";
         std::filesystem::create_directory(folder);
@@ -154,8 +159,15 @@ int main(int argc, char** argv) {
                 // One more write clears what the interrupted one left.
                 lf::bench::Child next(Launch{{LF_ROSTER_BINARY, "-C", folder.string(), "set", "1",
                                               "rank=50", "--no-backup"}});
-                next.wait();
-                if (temporaries_in(folder) != 0) ++tally.left_after_next_write;
+                const bool wrote = next.wait().clean();
+                if (temporaries_in(folder) != 0) {
+                    ++tally.left_after_next_write;
+                    std::printf("left after the next write (%s):",
+                                wrote ? "it wrote" : "it failed");
+                    for (const auto& entry : std::filesystem::directory_iterator(folder))
+                        std::printf(" %s", entry.path().filename().c_str());
+                    std::printf("\n");
+                }
             }
             std::printf(
                 "%-8s %4d tries: old roster %d, new roster %d, half done %d, wrong backup %d, "

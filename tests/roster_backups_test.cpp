@@ -47,7 +47,8 @@ protected:
                           const std::vector<std::string>& wrapper = {}) const {
         arguments.insert(arguments.begin(), {LF_ROSTER_BINARY, "-C", folder.path().string()});
         arguments.insert(arguments.begin(), wrapper.begin(), wrapper.end());
-        return run_program(arguments);
+        // The leak check cannot run under a tracer such as strace.
+        return run_program(arguments, {"ASAN_OPTIONS=detect_leaks=0"});
     }
     std::filesystem::path backup(std::uint64_t number) const {
         return numbered_backup_path(folder.roster(), number);

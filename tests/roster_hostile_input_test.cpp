@@ -98,6 +98,13 @@ void write_contents(const std::filesystem::path& path, const Contents& contents)
         std::filesystem::resize_file(path, contents.head.size() + contents.count);
 }
 
+std::string repeated(std::string_view text, std::size_t count) {
+    std::string out;
+    out.reserve(text.size() * count);
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -261,6 +268,9 @@ TEST_F(HostileInputTest, ControlBytesAndLongValuesAreShownVisiblyAndShortened) {
 TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
     const std::string too_long =
         "longer than 4096 bytes, which no export writes; the rest of the file was not read";
+    const std::string too_long_file =
+        "line 1: file: more than 4096 bytes without a string or a number, which no export "
+        "writes; the rest of the file was not read";
     const HostileCase cases[] = {
         {"a value of exactly 4096 bytes is still read",
          "a.csv",
@@ -296,15 +306,17 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
          {"line 1: file: a NUL byte outside a string, which no JSON file holds"},
          "1 problem",
          {"--format", "json"}},
+        // The library keeps every byte from the start of the key "name" to the next
+        // string: 7 bytes and the spaces.
         {"a JSON value and the spaces before it within the limit are read",
          "a.json",
-         {"[{\"record\": 1, \"name\":" + std::string(4092, ' ') + "\"ab\"}]"},
+         {"[{\"record\": 1, \"name\":" + std::string(4089, ' ') + "\"ab\"}]"},
          {"line 1: name: 'ab' is not the name of record 1, 'Dora Quill' (--ignore-names "
           "matches rows by record alone)"},
          "1 problem"},
         {"one byte more is not",
          "a.json",
-         {"[{\"record\": 1, \"name\":" + std::string(4093, ' ') + "\"ab\"}]"},
+         {"[{\"record\": 1, \"name\":" + std::string(4090, ' ') + "\"ab\"}]"},
          {"line 1: name: " + too_long},
          "1 problem"},
         {"a NUL byte after the array",
@@ -320,9 +332,23 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
         {"32 MB of spaces before the array",
          "a.json",
          {"", ' ', 32 * megabyte, "[]"},
-         {"line 1: file: more than 4096 bytes without a bracket, brace, comma or colon, which "
-          "no export writes; the rest of the file was not read"},
+         {too_long_file},
          "1 problem"},
+        // Brackets, commas and the words true, false and null are kept as well, up to
+        // the next string or number.
+        {"a value of 20 MB of true, true, ...",
+         "a.json",
+         {"[{\"record\": 1, \"complete\": [" + repeated("true,", 4 * megabyte) + "true]}]"},
+         {"line 1: complete: an array is nested here; fields take single values", too_long_file},
+         "2 problems"},
+        {"24 MB of empty arrays and objects in a row",
+         "a.json",
+         {"[{\"record\": 1, \"x\": [" + repeated("[],{},", 4 * megabyte) + "null]}]"},
+         {"line 1: x: not a column; the columns are record, name, height, weight, rank, "
+          "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, "
+          "overall, money, complete",
+          too_long_file},
+         "2 problems"},
         {"16 MB of opening brackets",
          "a.json",
          {"", '[', 16 * megabyte},
@@ -376,26 +402,97 @@ TEST_F(HostileInputTest, AnEscapedQuoteAcrossTwoPiecesReadIsPartOfItsString) {
                                                      .height = 69,
                                                      .weight_cell = packed_weight(150),
                                                      .rank = 40})}));
-    // Runs of spaces just within the limit after every bracket, brace, comma and
-    // colon, one of the length that puts the name's backslash last in the first piece
-    // read. Taken for a string's end, the quote after it would turn every space after
-    // the name into one run past the limit.
-    const std::string pad(4000, ' ');
-    std::string json;
-    for (const char* token :
-         {"[",          "{", "\"record\"", ":", "1",        "}",          ",",  "{", "\"record\"",
-          ":",          "2", "}",          ",", "{",        "\"record\"", ":",  "3", ",",
-          "\"height\"", ":", "69",         ",", "\"rank\"", ":",          "41", ",", "\"name\""}) {
-        json += token;
-        if (std::string_view("[]{},:").find(token[0]) != std::string_view::npos) json += pad;
-    }
-    json += ":";
+    // A run of spaces after every comma and colon, so that each stretch from one
+    // string or number to the next holds one run within the limit, the first piece
+    // read filled up to the name's backslash as its last byte. Taken for a string's
+    // end, the quote after it would join the spaces after the name into one run past
+    // the limit. The unchanged fields of record 3 only make room for more runs.
+    const std::vector<std::string> tokens{"[",
+                                          "{",
+                                          "\"record\"",
+                                          ":",
+                                          "1",
+                                          "}",
+                                          ",",
+                                          "{",
+                                          "\"record\"",
+                                          ":",
+                                          "2",
+                                          "}",
+                                          ",",
+                                          "{",
+                                          "\"record\"",
+                                          ":",
+                                          "3",
+                                          ",",
+                                          "\"height\"",
+                                          ":",
+                                          "69",
+                                          ",",
+                                          "\"rank\"",
+                                          ":",
+                                          "41",
+                                          ",",
+                                          "\"speed\"",
+                                          ":",
+                                          "200",
+                                          ",",
+                                          "\"power\"",
+                                          ":",
+                                          "128",
+                                          ",",
+                                          "\"stamina\"",
+                                          ":",
+                                          "51",
+                                          ",",
+                                          "\"overall\"",
+                                          ":",
+                                          "255",
+                                          ",",
+                                          "\"total_fights\"",
+                                          ":",
+                                          "30",
+                                          ",",
+                                          "\"losses\"",
+                                          ":",
+                                          "10",
+                                          ",",
+                                          "\"kos\"",
+                                          ":",
+                                          "5",
+                                          ",",
+                                          "\"tkos\"",
+                                          ":",
+                                          "3",
+                                          ",",
+                                          "\"disqualified\"",
+                                          ":",
+                                          "1",
+                                          ",",
+                                          "\"money\"",
+                                          ":",
+                                          "1000000",
+                                          ",",
+                                          "\"name\"",
+                                          ":"};
     const std::string name = "\"Fay \\\"Lux Lumen\"";
     constexpr std::size_t piece = 1 << 16;
+    const auto padded = [&](std::size_t pad) {
+        std::string text;
+        for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+            text += tokens[i] + (tokens[i] == ":" || tokens[i] == "," ? std::string(pad, ' ') : "");
+        return text + tokens.back();
+    };
+    const std::size_t runs = padded(1).size() - padded(0).size();
+    const std::size_t pad = (piece - 1000 - padded(0).size()) / runs;
+    ASSERT_LT(pad + 20, 4096u);
+    std::string json = padded(pad);
     ASSERT_LT(json.size() + 5, piece);
     const std::size_t last_pad = piece - 1 - json.size() - 5;
     ASSERT_LE(last_pad + name.size(), 4096u);
-    json += std::string(last_pad, ' ') + name + "," + pad + "\"wins\":" + pad + "20}" + pad + "]";
+    const std::string space(pad, ' ');
+    json +=
+        std::string(last_pad, ' ') + name + "," + space + "\"wins\":" + space + "20}" + space + "]";
     ASSERT_EQ(json[piece - 1], '\\');
     write_contents(folder.path() / "a.json", {json});
     const auto run = roster_tool({"import", "--dry-run", (folder.path() / "a.json").string()});

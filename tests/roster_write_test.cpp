@@ -206,7 +206,7 @@ TEST_F(RosterWriteTest, RefusedImportsNameEveryProblemAndWriteNothing) {
              rows[1][5] = "x";
              rows[2][14] = "0";
          }),
-         {"line 2: name: 'Alpha\nAce' is not the name of record 1, 'Alpha Ace' (--ignore-names "
+         {"line 2: name: 'Alpha\u25D9Ace' is not the name of record 1, 'Alpha Ace' (--ignore-names "
           "matches rows by record alone)",
           "line 4: total_fights: 'x' is not a whole number from 0 to 255",
           "line 5: overall: 0 is outside the range from 1 to 255"}},

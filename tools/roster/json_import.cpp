@@ -38,11 +38,13 @@ std::string with_token_shortened(std::string message) {
 constexpr int depth_limit = 16;
 
 // The bytes the look-through below tells apart, by a table: it sees every byte.
-enum class ByteKind : std::uint8_t { other, separator, quote, backslash, nul };
+enum class ByteKind : std::uint8_t { other, separator, number_start, quote, backslash, nul };
 constexpr std::array<ByteKind, 256> byte_kinds = [] {
     std::array<ByteKind, 256> kinds{};
     for (char c : {'[', ']', '{', '}', ',', ':'})
         kinds[static_cast<unsigned char>(c)] = ByteKind::separator;
+    for (char c : {'-', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'})
+        kinds[static_cast<unsigned char>(c)] = ByteKind::number_start;
     kinds['"'] = ByteKind::quote;
     kinds['\\'] = ByteKind::backslash;
     kinds[0] = ByteKind::nul;
@@ -53,9 +55,10 @@ constexpr std::array<ByteKind, 256> byte_kinds = [] {
 // belongs to the line it ends).
 //
 // Each piece read is looked through before the library sees it, and cut short where
-// its input must end: past the longest run the library would keep (a value, or the
-// spaces before one, all held until the next bracket, brace, comma or colon outside a
-// string), or at a NUL byte outside a string, which the library takes for the end.
+// its input must end: past the longest run the library would keep, or at a NUL byte
+// outside a string, which the library takes for the end. The library keeps every byte
+// it reads (for its messages) until a string or a number starts: brackets, braces,
+// commas, colons, blanks and the words true, false and null all add to the run.
 struct JsonSource {
     enum class Ending { none, too_long, nul_byte };
 
@@ -69,7 +72,8 @@ struct JsonSource {
     // The look-through's own state, ahead of the library's.
     std::size_t run = 0;  // bytes of the run before the piece
     bool in_string = false;
-    bool escaped = false;  // the piece starts with an escaped byte
+    bool in_number = false;  // a digit or '-' since the last byte of another kind
+    bool escaped = false;    // the piece starts with an escaped byte
 
     bool at_end() {
         if (position < length) return false;
@@ -113,9 +117,14 @@ private:
                 continue;
             }
             if (past_limit(k)) return cut_too_long();
-            if (kind == ByteKind::separator) {
-                run_start = static_cast<std::ptrdiff_t>(k) + 1;
-            } else if (kind == ByteKind::quote) {
+            if (kind == ByteKind::number_start) {
+                if (!in_number) run_start = static_cast<std::ptrdiff_t>(k);
+                in_number = true;
+                continue;
+            }
+            in_number = false;
+            if (kind == ByteKind::quote) {
+                run_start = static_cast<std::ptrdiff_t>(k);
                 in_string = true;
             } else if (kind == ByteKind::nul) {
                 ending = Ending::nul_byte;
@@ -203,8 +212,8 @@ public:
             } else {
                 report_last_problem(check_, source_.line, "file",
                                     "more than " + std::to_string(value_limit) +
-                                        " bytes without a bracket, brace, comma or colon, which "
-                                        "no export writes; the rest of the file was not read");
+                                        " bytes without a string or a number, which no export "
+                                        "writes; the rest of the file was not read");
             }
             return false;
         }

@@ -66,9 +66,7 @@ std::size_t append_visible(std::string& out, std::string_view text) {
         return 1;
     }
     const char32_t code_point = character.code_point;
-    if (code_point == U'\n') {
-        out += '\n';
-    } else if (code_point == 0) {
+    if (code_point == 0) {
         append_utf8(out, U'\u2400');
     } else if (code_point < 0x20 || code_point == 0x7F) {
         append_utf8(out, unicode_of_cp437(static_cast<std::uint8_t>(code_point)));

@@ -11,9 +11,9 @@ namespace lf {
 // The longest part of a value one message quotes.
 inline constexpr std::size_t excerpt_characters = 80;
 
-// UTF-8 text as it may be shown. Printable characters and line breaks stay as they
-// are. Bytes 0 to 31 (but the line break) and 127 become the pictures names are shown
-// with (0 as U+2400, the others as code page 437 draws them). Every byte of a C1
+// UTF-8 text as it may be shown. Printable characters stay as they are. Bytes 0 to 31
+// (line breaks too, so that a message stays one line) and 127 become the pictures
+// names are shown with (0 as U+2400, the others as code page 437 draws them). Every byte of a C1
 // control character (U+0080 to U+009F) and every byte that is not part of valid UTF-8
 // becomes \xHH, its value in hexadecimal: the file's own bytes, seen.
 std::string visible_text(std::string_view text);

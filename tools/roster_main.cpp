@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     add_format(*export_command, format, csv_json, "csv (the default) or json");
     export_command
         ->add_option("-o", output,
-                     "write to FILE, whole or not at all (never the roster or its backup)")
+                     "write to FILE (- for standard output), whole or not at all; never the roster "
+                     "or its backups")
         ->type_name("FILE");
 
     CLI::App* import = app.add_subcommand(

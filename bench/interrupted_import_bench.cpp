@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
         if (!exported.exit.clean()) lf::bench::fail("export failed");
         const auto changes = scratch.path() / "changes.csv";
         lf::bench::write_file(changes, changed_export(exported.output));
+        const auto error_file = scratch.path() / "errors.txt";
         const Launch import{{LF_ROSTER_BINARY, "-C", folder.string(), "import", changes.string()}};
 
         // The new roster, and how long an import takes.

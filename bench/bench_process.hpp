@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
+#include "testing/scratch_folder.hpp"
 
 namespace lf::bench {
 

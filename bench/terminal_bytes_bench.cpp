@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/roster_files.hpp"
-#include "tests/terminal_pty.hpp"
+#include "testing/roster_files.hpp"
+#include "testing/terminal_pty.hpp"
 
 namespace {
 

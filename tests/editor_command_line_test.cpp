@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "terminal_emulator.hpp"
-#include "terminal_pty.hpp"
 #include "test_support.hpp"
+#include "testing/terminal_pty.hpp"
 
 namespace lf {
 namespace {

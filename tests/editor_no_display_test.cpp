@@ -1,8 +1,8 @@
 // The editor where nothing can show its page: the monitor message, status 1, and
 // the roster never opened.
 
-#include "process_support.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "case_names.hpp"
-#include "process_support.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

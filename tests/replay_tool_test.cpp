@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "process_support.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "process_support.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "process_support.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 
-#include "process_support.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

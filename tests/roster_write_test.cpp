@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "process_support.hpp"
 #include "roster/numbered_backups.hpp"
 #include "test_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf {
 namespace {

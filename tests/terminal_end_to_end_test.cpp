@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "terminal_emulator.hpp"
-#include "terminal_pty.hpp"
 #include "terminal_session.hpp"
 #include "test_support.hpp"
+#include "testing/terminal_pty.hpp"
 
 namespace lf {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "roster_files.hpp"
 #include "screen/screen.hpp"
+#include "testing/roster_files.hpp"
 #include "tools/replay/key_script.hpp"
 #include "tools/replay/replay.hpp"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "testing/roster_files.hpp"
 #include "tests/crash/spawned_run.hpp"
-#include "tests/roster_files.hpp"
 
 namespace lf::crash {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/scratch_folder.hpp"
+#include "testing/scratch_folder.hpp"
 
 namespace lf::crash {
 

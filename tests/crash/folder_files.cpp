@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "tests/roster_files.hpp"
+#include "testing/roster_files.hpp"
 
 namespace lf::crash {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "testing/roster_files.hpp"
+#include "testing/scratch_folder.hpp"
 #include "tests/crash/spawned_run.hpp"
-#include "tests/roster_files.hpp"
-#include "tests/scratch_folder.hpp"
 
 namespace lf::crash {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/process_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf::crash {
 

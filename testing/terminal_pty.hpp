@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "process_support.hpp"
+#include "testing/process_support.hpp"
 
 namespace lf::test {
 

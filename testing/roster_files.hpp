@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "roster/boxer_spec.hpp"
-#include "tests/scratch_folder.hpp"
+#include "testing/scratch_folder.hpp"
 
 namespace lf::test {
 

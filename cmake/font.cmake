@@ -16,6 +16,14 @@ add_executable(make-font-table
   ${lf_font_root}/screen/code_page_437.cpp
   ${lf_font_root}/screen/utf8.cpp)
 target_include_directories(make-font-table PRIVATE ${lf_font_root})
+if(EMSCRIPTEN)
+  # In the browser build it runs under node, reading unifont.hex straight from the
+  # disk; one file, since node cannot fetch a separate .wasm by path. emcmake's own
+  # emulator line adds a flag that Node 20 refuses.
+  find_program(LF_NODE NAMES node nodejs REQUIRED)
+  target_link_options(make-font-table PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1)
+  set_target_properties(make-font-table PROPERTIES CROSSCOMPILING_EMULATOR ${LF_NODE})
+endif()
 
 set(LF_FONT_TABLE ${CMAKE_BINARY_DIR}/generated/font_table.cpp)
 add_custom_command(

@@ -11,11 +11,12 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs
 
 .PHONY: web web-test-deps test-web bench-web
 
-# The static page in build/web/, ready for any web server.
+# The static page in build/web/, ready for any web server: the project's preset web,
+# with the toolchain emcmake names.
 web:
 	$(call install_missing,$(WEB_PACKAGES))
-	$(WEB_ENV) emcmake cmake -S web -B build/web-build -G Ninja >/dev/null
-	$(WEB_ENV) cmake --build build/web-build -j $(JOBS)
+	$(WEB_ENV) emcmake cmake --preset web >/dev/null
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
 
 # puppeteer-core drives Debian's Chromium; it downloads no browser of its own. npm ci
 # installs exactly the versions of the lock file and checks each against its hash.

@@ -1,6 +1,7 @@
 #pragma once
 // The one exception of the program: a failure that ends the run, carrying its
-// failure code to the error trap of the program flow.
+// failure code to the error trap of the program flow. The trap tells only one
+// failure apart from the rest, so there are only two codes; the cause says which.
 
 #include <stdexcept>
 #include <string>
@@ -9,11 +10,13 @@ namespace lf {
 
 enum class FailureCode : int {
     illegal_request = 5,  // the display cannot show the graphics page
-    out_of_memory = 7,
-    device_error = 57,  // a read or write of the medium failed
-    disk_full = 61,
-    access_denied = 70,  // e.g. a roster that may only be read
-    file_access = 75,    // the roster could not be opened
+    other,                // everything else: "Unknown Error. Oh Well."
+    // Older names of `other`, kept while the callers that use them move over.
+    out_of_memory = other,
+    device_error = other,
+    disk_full = other,
+    access_denied = other,
+    file_access = other,
 };
 
 class Failure : public std::runtime_error {

@@ -37,7 +37,7 @@ constexpr FieldPrompt field_prompts[] = {
 };
 
 bool is_rating(Field field) {
-    return place_of(field).row >= layout::first_rating_row;
+    return layout::row_of(field) >= layout::first_rating_row;
 }
 
 // 1500 empty steps of the original loop last about a second.
@@ -46,7 +46,7 @@ std::chrono::milliseconds pause_length(int steps) {
 }
 
 bool accepts(const FieldPrompt& prompt, float entry) {
-    const FieldRange& range = range_of(prompt.field);
+    const FieldRange range = *spec_of(prompt.field).writable;
     return entry >= static_cast<float>(range.lowest) &&
            entry <= static_cast<float>(range.highest) &&
            integer_part(static_cast<double>(entry)) == static_cast<double>(entry);
@@ -56,7 +56,7 @@ bool accepts(const FieldPrompt& prompt, float entry) {
 InputState run_field_prompt(Editor& editor, const FieldPrompt& prompt) {
     Console& console = editor.console;
     Screen& screen = console.screen;
-    const int row = place_of(prompt.field).row;
+    const int row = layout::row_of(prompt.field);
 
     move_cursor(screen, row, layout::entry_column);
     set_colour(screen, layout::hint_colour);
@@ -90,8 +90,8 @@ InputState run_field_prompt(Editor& editor, const FieldPrompt& prompt) {
     } else {
         put_number_line(screen, entry.value);
     }
-    editor.record[place_of(prompt.field).cell] =
-        static_cast<std::uint8_t>(round_to_integer(static_cast<double>(entry.value)));
+    store(editor.record, prompt.field,
+          static_cast<std::uint32_t>(round_to_integer(static_cast<double>(entry.value))));
     return input_open;
 }
 

@@ -29,9 +29,7 @@ RunResult ask_money_and_save(Editor& editor) {
         editor.sheet.money_text = "16777215";
         move_cursor(screen, layout::money_row, layout::entry_column);
         put_text_line(screen, editor.sheet.money_text);
-        editor.record[cell::money_high] = 255;
-        editor.record[cell::money_middle] = 255;
-        editor.record[cell::money_low] = 255;
+        set_money(editor.record, largest_money);
     } else {
         move_cursor(screen, layout::money_row, layout::value_column);
         set_colour(screen, layout::value_colour);

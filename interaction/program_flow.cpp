@@ -147,7 +147,7 @@ RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder) 
     } catch (const Failure& failure) {
         result.error_lines = error_trap(editor, failure.code(), failure.what());
     } catch (const std::bad_alloc&) {
-        result.error_lines = error_trap(editor, FailureCode::out_of_memory, "out of memory");
+        result.error_lines = error_trap(editor, FailureCode::other, "out of memory");
     }
     end_program(editor, result);
     return result;

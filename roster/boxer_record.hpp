@@ -53,9 +53,20 @@ struct WorkingRecord {
     std::uint8_t operator[](int index) const { return cells[static_cast<std::size_t>(index)]; }
 };
 
+// Money is an unsigned 24-bit little-endian amount over cells 146 to 148.
+inline constexpr std::uint32_t largest_money = 16777215;
+
 inline std::uint32_t money_of(const WorkingRecord& record) {
     return record[cell::money_low] + 256u * record[cell::money_middle] +
            65536u * record[cell::money_high];
+}
+
+// `money` must be at most largest_money. The high cell goes first, as the money
+// question has always set them.
+inline void set_money(WorkingRecord& record, std::uint32_t money) {
+    record[cell::money_high] = static_cast<std::uint8_t>((money >> 16) & 0xFF);
+    record[cell::money_middle] = static_cast<std::uint8_t>((money >> 8) & 0xFF);
+    record[cell::money_low] = static_cast<std::uint8_t>(money & 0xFF);
 }
 
 }  // namespace lf

@@ -3,7 +3,8 @@
 namespace lf {
 
 RecordBytes make_record(const BoxerSpec& boxer, const RecordBytes& background) {
-    RecordBytes r = background;
+    WorkingRecord record{background};
+    RecordBytes& r = record.cells;
     const auto put = [&](int index, int value) {
         r[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);
     };
@@ -23,9 +24,7 @@ RecordBytes make_record(const BoxerSpec& boxer, const RecordBytes& background) {
     put(cell::kos, boxer.kos);
     put(cell::tkos, boxer.tkos);
     put(cell::disqualified, boxer.disqualified);
-    put(cell::money_low, static_cast<int>(boxer.money & 0xFF));
-    put(cell::money_middle, static_cast<int>((boxer.money >> 8) & 0xFF));
-    put(cell::money_high, static_cast<int>((boxer.money >> 16) & 0xFF));
+    set_money(record, boxer.money & largest_money);
     return r;
 }
 

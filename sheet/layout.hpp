@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "roster/boxer_record.hpp"
+#include "roster/boxer_fields.hpp"
 #include "screen/screen.hpp"
 
 namespace lf::layout {
@@ -33,12 +33,20 @@ inline constexpr std::array<const char*, 15> field_labels{
     "Wins          :", "Losses        :", "KO's          :", "TKO's         :", "Disqualified  :",
     "Speed         :", "Power         :", "Stamina       :", "Overall       :", "Money         :"};
 
-inline constexpr int name_row = 4;
-inline constexpr int height_row = 5;
-inline constexpr int weight_row = 6;
-inline constexpr int first_rating_row = 14;  // Speed; Power, Stamina and Overall follow
-inline constexpr int money_row = 18;
-inline constexpr int last_value_row = 18;
+static_assert(field_labels.size() == field_count);
+
+// Each field's value stands on its label's row, and the labels follow the fields.
+constexpr int row_of(Field field) {
+    return first_label_row + static_cast<int>(index_of(field));
+}
+
+inline constexpr int name_row = row_of(Field::name);
+inline constexpr int height_row = row_of(Field::height);
+inline constexpr int weight_row = row_of(Field::weight);
+inline constexpr int first_rating_row = row_of(Field::speed);  // Power, Stamina, Overall follow
+inline constexpr int money_row = row_of(Field::money);
+inline constexpr int last_value_row = money_row;
+static_assert(name_row == 4 && first_rating_row == 14 && money_row == 18);
 
 // Values are printed from column 16, so that after the blank of their sign place
 // their digits start in column 17, where the name, hints, entries and questions go.
@@ -74,66 +82,3 @@ inline constexpr PlacedText money_question{money_row, entry_column, colour::whit
 inline constexpr int money_question_blanks = 25;
 
 }  // namespace lf::layout
-
-namespace lf {
-
-// The eleven numeric fields, in the order of their rows (7 to 17).
-enum class Field {
-    rank,
-    total_fights,
-    wins,
-    losses,
-    kos,
-    tkos,
-    disqualified,
-    speed,
-    power,
-    stamina,
-    overall
-};
-inline constexpr int field_count = 11;
-
-struct FieldPlace {
-    int row;
-    int cell;
-};
-// KO's, TKO's and Disqualified follow the label order, not the cell order.
-inline constexpr std::array<FieldPlace, field_count> field_places{{{7, cell::rank},
-                                                                   {8, cell::total_fights},
-                                                                   {9, cell::wins},
-                                                                   {10, cell::losses},
-                                                                   {11, cell::kos},
-                                                                   {12, cell::tkos},
-                                                                   {13, cell::disqualified},
-                                                                   {14, cell::speed},
-                                                                   {15, cell::power},
-                                                                   {16, cell::stamina},
-                                                                   {17, cell::overall}}};
-
-inline constexpr const FieldPlace& place_of(Field field) {
-    return field_places[static_cast<std::size_t>(field)];
-}
-
-// The whole numbers the edit pass accepts for each field, and so every other
-// writer of a roster.
-struct FieldRange {
-    int lowest;
-    int highest;
-};
-inline constexpr std::array<FieldRange, field_count> field_ranges{{{1, 51},
-                                                                   {0, 255},
-                                                                   {0, 255},
-                                                                   {0, 255},
-                                                                   {0, 255},
-                                                                   {0, 255},
-                                                                   {0, 255},
-                                                                   {1, 255},
-                                                                   {1, 255},
-                                                                   {1, 255},
-                                                                   {1, 255}}};
-
-inline constexpr const FieldRange& range_of(Field field) {
-    return field_ranges[static_cast<std::size_t>(field)];
-}
-
-}  // namespace lf

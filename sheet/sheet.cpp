@@ -11,14 +11,6 @@ std::string height_text_of(std::uint8_t height_cell) {
     return number_text(static_cast<std::int16_t>(height_cell)) + "\"";
 }
 
-// The cell's hex digits read as a decimal number: a packed-decimal byte gives its
-// two digits, anything else stops at the first letter.
-// The cell's hex digits read as a decimal number: a packed-decimal byte gives its
-// two digits, anything else stops at the first letter.
-int weight_of(std::uint8_t weight_cell) {
-    return static_cast<int>(parse_number(hex_text(weight_cell))) + 102;
-}
-
 std::string weight_text_of(std::uint8_t weight_cell) {
     return number_text(static_cast<double>(weight_of(weight_cell)));
 }
@@ -48,29 +40,28 @@ void clear_value_column(Screen& screen) {
 void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& sheet) {
     sheet.height_text = height_text_of(record[cell::height]);
     sheet.weight_text = weight_text_of(record[cell::weight]);
-    for (std::size_t i = 0; i < field_places.size(); ++i)
-        sheet.shown[i] = static_cast<float>(record[field_places[i].cell]);
+    for (const Field field : edited_fields)
+        sheet[field] = static_cast<float>(value_of(record, field));
     sheet.money_value = static_cast<float>(money_of(record));
     sheet.money_text = money_text_of(money_of(record));
 
     set_colour(screen, layout::value_colour);
     move_cursor(screen, layout::name_row, layout::entry_column);
-    if (record.last_name_cell != 0) {
-        for (int j = cell::name_start; j <= record.last_name_cell; ++j) {
-            const char name_byte = static_cast<char>(record[j]);
-            put_text(screen, std::string_view(&name_byte, 1));
-        }
+    for (const std::uint8_t name_byte : name_bytes_of(record)) {
+        const char character = static_cast<char>(name_byte);
+        put_text(screen, std::string_view(&character, 1));
     }
     move_cursor(screen, layout::height_row, layout::value_column);
     put_text_line(screen, sheet.height_text);
     move_cursor(screen, layout::weight_row, layout::value_column);
     put_text_line(screen, sheet.weight_text);
-    for (std::size_t i = 0; i < field_places.size(); ++i) {
-        move_cursor(screen, field_places[i].row, layout::value_column);
-        if (field_places[i].row < layout::first_rating_row) {
-            put_number_line(screen, sheet.shown[i]);
+    for (const Field field : edited_fields) {
+        const int row = layout::row_of(field);
+        move_cursor(screen, row, layout::value_column);
+        if (row < layout::first_rating_row) {
+            put_number_line(screen, sheet[field]);
         } else {
-            put_number(screen, sheet.shown[i]);
+            put_number(screen, sheet[field]);
             put_text_line(screen, layout::out_of_255);
         }
     }

@@ -5,25 +5,30 @@
 #include <array>
 #include <string>
 
-#include "roster/boxer_record.hpp"
+#include "roster/boxer_fields.hpp"
 #include "screen/screen.hpp"
 #include "sheet/layout.hpp"
 
 namespace lf {
 
 struct SheetState {
-    std::array<float, field_count> shown{};  // whole numbers 0..255 in single precision
+    // The edited fields, rank to overall: whole numbers 0..255 in single precision.
+    std::array<float, edited_fields.size()> shown{};
     std::string height_text;
     std::string weight_text;
     float money_value = 0;
     std::string money_text;
 
-    float& operator[](Field field) { return shown[static_cast<std::size_t>(field)]; }
-    float operator[](Field field) const { return shown[static_cast<std::size_t>(field)]; }
+    // `field` is one of the edited fields.
+    float& operator[](Field field) { return shown[shown_index(field)]; }
+    float operator[](Field field) const { return shown[shown_index(field)]; }
+
+private:
+    static std::size_t shown_index(Field field) {
+        return index_of(field) - index_of(edited_fields.front());
+    }
 };
 
-// The weight in pounds, 102 to 201, that the weight cell stands for.
-int weight_of(std::uint8_t weight_cell);
 std::string height_text_of(std::uint8_t height_cell);
 std::string weight_text_of(std::uint8_t weight_cell);
 std::string money_text_of(std::uint32_t money);

@@ -32,7 +32,7 @@ constexpr float bar_step = 0.859375f;
 void draw_stat_bar(Screen& screen, const SheetState& sheet, Field field) {
     const float value = sheet[field];
     const BarPlace bar = bar_place(field);
-    const int row = place_of(field).row;
+    const int row = layout::row_of(field);
 
     set_colour(screen, colour::light_blue);
     draw_vertical_lines(screen, 0, value, bar_step, bar.y1, bar.y2);

@@ -126,7 +126,7 @@ TEST(StatBars, EveryBarAndValueGivesThePixelsOfItsLines) {
     BarFixture drawn;
     BarFixture plain;
     for (const Bar& bar : bars) {
-        const int row = place_of(bar.field).row;
+        const int row = layout::row_of(bar.field);
         for (const float v : values) {
             for (BarFixture* f : {&drawn, &plain}) {
                 show_graphics_page(f->screen);

@@ -27,7 +27,7 @@ void append_boxer(std::string& out, const BoxerRow& row) {
 bool append_findings(std::string& out, const BoxerRow& row, std::size_t bytes_in_file) {
     bool found = false;
     for (const Column column : all_columns) {
-        const std::optional<ColumnRange> range = writable_range(column);
+        const std::optional<FieldRange> range = writable_range(column);
         const std::uint64_t value = number_in(row, column);
         if (!range || (value >= range->lowest && value <= range->highest)) continue;
         found = true;

@@ -13,7 +13,7 @@
 
 #include "common/result.hpp"
 #include "roster/roster_replace.hpp"
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 
 namespace lf {
 

@@ -95,16 +95,11 @@ void append_csv_row(std::string& out, const BoxerRow& row) {
     char* at = put_number(line, row.record);
     *at++ = ',';
     at = put_field(at, row.name);
-    for (const int value : {row.height, row.weight}) {
+    for (const FieldSpec& spec : field_specs) {
+        if (spec.field == Field::name) continue;
         *at++ = ',';
-        at = put_number(at, static_cast<std::uint64_t>(value));
+        at = put_number(at, row[spec.field]);
     }
-    for (const int value : row.fields) {
-        *at++ = ',';
-        at = put_number(at, static_cast<std::uint64_t>(value));
-    }
-    *at++ = ',';
-    at = put_number(at, row.money);
     const std::string_view complete = row.complete ? ",true" : ",false";
     at = std::copy(complete.begin(), complete.end(), at);
     at = std::copy(csv_line_end.begin(), csv_line_end.end(), at);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 
 namespace lf {
 

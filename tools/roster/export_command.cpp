@@ -82,7 +82,7 @@ bool in_folder(const std::filesystem::path& path, const std::filesystem::path& f
 }
 
 [[noreturn]] void refuse_backup(const std::filesystem::path& output) {
-    throw Failure(FailureCode::access_denied,
+    throw Failure(FailureCode::other,
                   "will not export onto the roster's backup: " + output.string());
 }
 
@@ -92,7 +92,7 @@ void refuse_roster_as_output(const RosterFile& file, const std::filesystem::path
     const std::optional<FileIdentity> written = identity_of(output);
     const FileIdentity roster{static_cast<dev_t>(file.device), static_cast<ino_t>(file.inode)};
     if (same_file(written, roster))
-        throw Failure(FailureCode::access_denied,
+        throw Failure(FailureCode::other,
                       "will not export onto the roster itself: " + output.string());
     const std::filesystem::path roster_folder = folder_of(roster_path(file));
     for (const std::filesystem::path& path : {output, target}) {
@@ -132,7 +132,7 @@ void refuse_planted_link(const std::filesystem::path& link, const struct stat& i
     if (::stat(folder_of(link).c_str(), &holder) != 0) return;
     const bool others_write = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (others_write && info.st_uid != ::geteuid() && info.st_uid != holder.st_uid)
-        throw Failure(FailureCode::access_denied,
+        throw Failure(FailureCode::other,
                       "will not export through " + link.string() +
                           ": it is a link made by another user in a folder others can write");
 }
@@ -145,7 +145,7 @@ Target resolve(const std::filesystem::path& output) {
     for (int links = 0; links <= most_links; ++links) {
         if (::lstat(target.path.c_str(), &target.info) != 0) {
             if (errno != ENOENT)
-                throw Failure(FailureCode::file_access, cause("cannot examine", target.path));
+                throw Failure(FailureCode::other, cause("cannot examine", target.path));
             target.kind = TargetKind::new_file;
             return target;
         }
@@ -154,7 +154,7 @@ Target resolve(const std::filesystem::path& output) {
             return target;
         }
         if (S_ISDIR(target.info.st_mode))
-            throw Failure(FailureCode::file_access, cause("cannot export to", output, EISDIR));
+            throw Failure(FailureCode::other, cause("cannot export to", output, EISDIR));
         if (!S_ISLNK(target.info.st_mode) || on_proc(folder_of(target.path))) {
             target.kind = TargetKind::stream;
             return target;
@@ -163,11 +163,11 @@ Target resolve(const std::filesystem::path& output) {
         std::error_code error;
         const std::filesystem::path next = std::filesystem::read_symlink(target.path, error);
         if (error)
-            throw Failure(FailureCode::file_access,
+            throw Failure(FailureCode::other,
                           "cannot read the link " + target.path.string() + ": " + error.message());
         target.path = next.is_absolute() ? next : folder_of(target.path) / next;
     }
-    throw Failure(FailureCode::file_access, cause("cannot export to", output, ELOOP));
+    throw Failure(FailureCode::other, cause("cannot export to", output, ELOOP));
 }
 
 // An ostream onto a file descriptor, unbuffered: the rows come in large pieces.
@@ -219,14 +219,14 @@ struct OpenFile {
 // or emptied; a regular file reached through /proc is added to, as >> would.
 void export_to_stream(RosterFile& file, Format format, const std::filesystem::path& output) {
     OpenFile opened{::open(output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)};
-    if (opened.fd < 0) throw Failure(FailureCode::file_access, cause("cannot open", output));
+    if (opened.fd < 0) throw Failure(FailureCode::other, cause("cannot open", output));
     struct stat info {};
     if (::fstat(opened.fd, &info) == 0 && S_ISREG(info.st_mode)) ::lseek(opened.fd, 0, SEEK_END);
     write_rows_to(opened.fd, file, format, output);
     const int fd = opened.fd;
     opened.fd = -1;
     if (::close(fd) != 0 && errno != EINTR)
-        throw Failure(FailureCode::device_error, cause("cannot write", output));
+        throw Failure(FailureCode::other, cause("cannot write", output));
 }
 
 // The mode a new file gets, or the old file's mode and, where it may be given, owner.
@@ -239,7 +239,7 @@ void take_mode(const TemporaryFile& temporary, const Target& target) {
     }
     // Owner first: a change of owner clears the set-id bits.
     if (::geteuid() == 0 && ::fchown(temporary.fd, target.info.st_uid, target.info.st_gid) != 0)
-        throw Failure(FailureCode::file_access, cause("cannot give the owner of", target.path));
+        throw Failure(FailureCode::other, cause("cannot give the owner of", target.path));
     ::fchmod(temporary.fd, target.info.st_mode & 07777);
 }
 
@@ -251,9 +251,9 @@ void export_to_file(RosterFile& file, Format format, const Target& target) {
     write_rows_to(temporary.fd, file, format, target.path);
     // On disk before the rename, so that the name never means a torn export.
     if (::fsync(temporary.fd) != 0)
-        throw Failure(FailureCode::device_error, cause("cannot flush", target.path));
+        throw Failure(FailureCode::other, cause("cannot flush", target.path));
     if (!place_temporary(temporary, target.path))
-        throw Failure(FailureCode::file_access, cause("cannot rename the export to", target.path));
+        throw Failure(FailureCode::other, cause("cannot rename the export to", target.path));
     sync_folder(folder_of(target.path));
 }
 

@@ -7,7 +7,7 @@
 namespace lf {
 namespace {
 
-std::string range_text(Column column, const ColumnRange& range) {
+std::string range_text(Column column, const FieldRange& range) {
     std::string text =
         "from " + std::to_string(range.lowest) + " to " + std::to_string(range.highest);
     if (column == Column::money) text += " or max";
@@ -17,7 +17,7 @@ std::string range_text(Column column, const ColumnRange& range) {
 }  // namespace
 
 Result<std::uint32_t> value_for(Column column, std::string_view text) {
-    const std::optional<ColumnRange> range = writable_range(column);
+    const std::optional<FieldRange> range = writable_range(column);
     if (!range) return Error{std::string(column_name(column)) + " is read only"};
     if (column == Column::money && text == "max") return largest_money;
     const bool digits = !text.empty() && std::all_of(text.begin(), text.end(),
@@ -36,9 +36,8 @@ Result<std::uint32_t> value_for(Column column, std::string_view text) {
 }
 
 std::uint32_t stored_value(const WorkingRecord& record, Column column) {
-    if (column == Column::money) return money_of(record);
     const std::optional<Field> field = field_of(column);
-    return field ? record[place_of(*field).cell] : 0;
+    return field ? value_of(record, *field) : 0;
 }
 
 std::string writable_column_names() {

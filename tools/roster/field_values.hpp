@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 
 namespace lf {
 

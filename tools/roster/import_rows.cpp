@@ -97,8 +97,8 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
 }
 
 [[noreturn]] void fail_reading(const std::filesystem::path& file, int error) {
-    throw Failure(FailureCode::file_access, "cannot read " + visible_text(file.string()) + ": " +
-                                                std::strerror(error) + "; nothing was written");
+    throw Failure(FailureCode::other, "cannot read " + visible_text(file.string()) + ": " +
+                                          std::strerror(error) + "; nothing was written");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "roster/roster_changes.hpp"
 #include "roster/roster_file.hpp"
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 #include "tools/roster/commands.hpp"
 #include "tools/roster/record_runs.hpp"
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 #include "tools/roster/text_output.hpp"
 
 namespace lf {

@@ -1,5 +1,9 @@
 #include "tools/roster/roster_access.hpp"
 
+#include <string>
+
+#include "common/failure.hpp"
+
 namespace lf {
 
 void open_chosen_roster(RosterFile& file, const RosterChoice& choice, RosterAccess access) {
@@ -10,6 +14,15 @@ void open_chosen_roster(RosterFile& file, const RosterChoice& choice, RosterAcce
 
 std::uint64_t record_count_of(std::uint64_t file_length) {
     return (file_length + record_size - 1) / record_size;
+}
+
+void check_record_exists(const RosterFile& file, std::uint64_t number) {
+    const std::uint64_t records = record_count_of(roster_length(file));
+    if (number == 0 || number > records)
+        throw Failure(FailureCode::other, "there is no record " + std::to_string(number) + " in " +
+                                              roster_path(file).string() + ", which holds " +
+                                              std::to_string(records) +
+                                              " records; nothing was written");
 }
 
 std::size_t read_record(RosterFile& file, std::uint64_t number, WorkingRecord& record) {

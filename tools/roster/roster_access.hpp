@@ -14,6 +14,10 @@ void open_chosen_roster(RosterFile& file, const RosterChoice& choice, RosterAcce
 // Whole records and an incomplete last one.
 std::uint64_t record_count_of(std::uint64_t file_length);
 
+// Fails, in the same words for every command, unless the roster holds record
+// `number` (from 1).
+void check_record_exists(const RosterFile& file, std::uint64_t number);
+
 // Reads record `number` (from 1) into `record` and returns how many of its bytes
 // the file holds (208, or fewer for an incomplete last record). Reading in order
 // stays within the roster's read-ahead buffer.

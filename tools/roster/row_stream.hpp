@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 #include "tools/roster/roster_access.hpp"
 
 namespace lf {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/failure.hpp"
 #include "tools/roster/change_output.hpp"
 #include "tools/roster/commands.hpp"
 #include "tools/roster/roster_access.hpp"
@@ -12,12 +11,7 @@ namespace lf {
 int run_set(const RosterChoice& choice, const SetOptions& options, Streams streams) {
     RosterFile roster;
     open_chosen_roster(roster, choice, access_for(options.write));
-    const std::uint64_t records = record_count_of(roster_length(roster));
-    if (options.record == 0 || options.record > records)
-        throw Failure(FailureCode::file_access,
-                      "there is no record " + std::to_string(options.record) + " in " +
-                          roster_path(roster).string() + ", which holds " +
-                          std::to_string(records) + " records; nothing was written");
+    check_record_exists(roster, options.record);
     WorkingRecord record;
     const std::size_t length = read_record(roster, options.record, record);
     const RecordBytes read = record.cells;

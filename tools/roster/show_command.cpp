@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/failure.hpp"
 #include "tools/roster/json_output.hpp"
 #include "tools/roster/row_stream.hpp"
 #include "tools/roster/text_output.hpp"
@@ -20,19 +19,14 @@ constexpr int cells_per_line = 16;
 struct FieldCells {
     int first;
     int last;
-    Column column;
+    Field field;
 };
 
 std::vector<FieldCells> cells_of_fields(const WorkingRecord& record) {
     std::vector<FieldCells> all;
-    if (record.last_name_cell != 0)
-        all.push_back({cell::name_start, record.last_name_cell, Column::name});
-    all.push_back({cell::height, cell::height, Column::height});
-    all.push_back({cell::weight, cell::weight, Column::weight});
-    for (std::size_t i = 0; i < field_places.size(); ++i)
-        all.push_back({field_places[i].cell, field_places[i].cell,
-                       static_cast<Column>(static_cast<std::size_t>(Column::rank) + i)});
-    all.push_back({cell::money_low, cell::money_high, Column::money});
+    for (const FieldSpec& spec : field_specs)
+        if (const std::optional<CellSpan> cells = cells_of(record, spec.field))
+            all.push_back({cells->first, cells->last, spec.field});
     std::sort(all.begin(), all.end(),
               [](const FieldCells& a, const FieldCells& b) { return a.first < b.first; });
     return all;
@@ -82,7 +76,7 @@ void append_cells(std::string& out, const WorkingRecord& record, std::size_t byt
     // Wrapped to fit 80 columns.
     std::string line = "fields by cell:";
     for (const FieldCells& field : cells_of_fields(record)) {
-        std::string item = column_name(field.column);
+        std::string item = spec_of(field.field).name;
         item += ' ' + std::to_string(field.first);
         if (field.last != field.first) item += ".." + std::to_string(field.last);
         if (line.size() + item.size() + 2 > 80) {
@@ -103,12 +97,8 @@ int run_show(const RosterChoice& roster, std::uint64_t record_number, Format for
              Streams streams) {
     RosterFile file;
     open_chosen_roster(file, roster, RosterAccess::read_only);
+    check_record_exists(file, record_number);
     const std::uint64_t count = records_in(file);
-    if (record_number > count)
-        throw Failure(FailureCode::illegal_request, "there is no record " +
-                                                        std::to_string(record_number) + ": " +
-                                                        roster_path(file).string() + " holds " +
-                                                        std::to_string(count) + " records");
     WorkingRecord record;
     const std::size_t bytes = read_record(file, record_number, record);
     const BoxerRow row = row_of(record, record_number, bytes);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/roster/boxer_fields.hpp"
+#include "tools/roster/columns.hpp"
 
 namespace lf {
 

@@ -20,7 +20,7 @@ void hand_over(OutputBuffer& buffer, Flush flush) {
     buffer.text.clear();
     if (flush == Flush::now) buffer.out.flush();
     if (!buffer.out)
-        throw Failure(FailureCode::device_error,
+        throw Failure(FailureCode::other,
                       "cannot write " + buffer.name +
                           (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
 }

@@ -33,7 +33,7 @@ std::size_t read_piece(int fd, const std::filesystem::path& path, std::vector<st
                                     static_cast<off_t>(offset + length));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
-            throw Failure(FailureCode::device_error,
+            throw Failure(FailureCode::other,
                           "cannot read " + path.string() + ": " + std::strerror(errno));
         if (got == 0) break;
         length += static_cast<std::size_t>(got);
@@ -47,7 +47,7 @@ std::uint64_t records_differing(int roster, const std::filesystem::path& roster_
                                 const std::filesystem::path& backup_name) {
     const int backup = ::open(backup_name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (backup < 0)
-        throw Failure(FailureCode::file_access,
+        throw Failure(FailureCode::other,
                       "cannot open " + backup_name.string() + ": " + std::strerror(errno));
     constexpr std::size_t piece = record_size * 4096;
     std::vector<std::uint8_t> a(piece);

@@ -22,9 +22,9 @@ void append_utf8(std::string& out, char32_t code_point) {
 
 std::size_t utf8_length(unsigned char lead) {
     if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
     return 0;
 }
 
@@ -33,29 +33,39 @@ std::optional<char32_t> code_point_of(std::string_view utf8) {
     const auto lead = static_cast<unsigned char>(utf8.front());
     const std::size_t length = utf8_length(lead);
     if (length == 0 || utf8.size() != length) return std::nullopt;
-    char32_t code_point = length == 1 ? lead : static_cast<char32_t>(lead & (0x7F >> length));
+    if (length == 1) return lead;
+    char32_t code_point = static_cast<char32_t>(lead & (0x7F >> length));
     for (std::size_t k = 1; k < length; ++k) {
         const auto next = static_cast<unsigned char>(utf8[k]);
         if ((next & 0xC0) != 0x80) return std::nullopt;
         code_point = (code_point << 6) | static_cast<char32_t>(next & 0x3F);
     }
+    // The smallest code point each length is for; below it the form is overlong.
+    constexpr char32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code_point < lowest[length] || code_point > 0x10FFFF) return std::nullopt;
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) return std::nullopt;
     return code_point;
+}
+
+std::optional<Utf8Character> first_character(std::string_view utf8) {
+    if (utf8.empty()) return std::nullopt;
+    const std::size_t length = utf8_length(static_cast<unsigned char>(utf8.front()));
+    if (length == 0 || length > utf8.size()) return std::nullopt;
+    const std::optional<char32_t> code_point = code_point_of(utf8.substr(0, length));
+    if (!code_point) return std::nullopt;
+    return Utf8Character{*code_point, length};
 }
 
 std::vector<char32_t> code_points_of(std::string_view utf8) {
     std::vector<char32_t> out;
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const std::size_t length = utf8_length(static_cast<unsigned char>(utf8[at]));
-        const auto code_point = length == 0 || at + length > utf8.size()
-                                    ? std::nullopt
-                                    : code_point_of(utf8.substr(at, length));
-        if (!code_point) {
-            ++at;
+    while (!utf8.empty()) {
+        const std::optional<Utf8Character> character = first_character(utf8);
+        if (!character) {
+            utf8.remove_prefix(1);
             continue;
         }
-        out.push_back(*code_point);
-        at += length;
+        out.push_back(character->code_point);
+        utf8.remove_prefix(character->length);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "common/write_all.hpp"
 
@@ -25,13 +26,22 @@ ssize_t read_piece(int fd, std::array<char, piece_size>& piece) {
 }
 
 // A file that is gone once closed, for a copy of standard input.
-int scratch_file() {
-    const std::string folder = std::filesystem::temp_directory_path().string();
+Result<int> scratch_file() {
+    std::error_code no_folder;
+    const std::string folder = std::filesystem::temp_directory_path(no_folder).string();
+    if (no_folder)
+        return Error{"no temporary folder for a copy of standard input: " + no_folder.message() +
+                     " (see TMPDIR)"};
     int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     std::string pattern = folder + "/leatherfist-keys-XXXXXX";
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(pattern.c_str());
+    if (fd < 0) {
+        const int why = errno;
+        return Error{"cannot make a scratch file in " + folder +
+                     " for a copy of standard input: " + std::generic_category().message(why)};
+    }
+    ::unlink(pattern.c_str());
     return fd;
 }
 
@@ -42,8 +52,9 @@ Result<KeyFile> KeyFile::open(const std::string& path) {
     const bool standard_input = path == "-";
     const int source = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) return unreadable;
-    KeyFile file(standard_input ? scratch_file() : source);
-    if (file.fd_ < 0) return unreadable;
+    Result<int> scratch = standard_input ? scratch_file() : Result<int>(source);
+    if (!scratch) return Error{scratch.error()};
+    KeyFile file(*scratch);
 
     KeyScriptParser checker;
     std::vector<Key> keys;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,38 @@ TEST_F(TerminalFrameWriter, OnlyChangedCellsAreSentAndAnUnchangedFrameSendsNothi
     at(cells, 3, 2) = {U'v', 15, 0};
     EXPECT_EQ(writer.frame(cells, std::nullopt), "<1>v<19>w");
     EXPECT_EQ(writer.frame(cells, std::nullopt), "");
+}
+
+// Between two changes on a row, an unchanged cell is written again in place of a
+// cursor move only when it comes out the same in the colours in force by then.
+TEST(TerminalFrameWriterBetweenChanges, ACellIsRewrittenOnlyWhenItLooksTheSame) {
+    struct Case {
+        const char* what;
+        TerminalCell between;
+        std::uint8_t changed_colour;  // of the changed cells either side
+        std::string bytes;            // of the frame that changes them
+    };
+    const Case cases[] = {
+        {"a letter in the colours in force", {U'b', 11, 0}, 11, "<4>xbz"},
+        {"a letter in another colour", {U'b', 15, 0}, 11, "<4>x<6>z"},
+        {"a letter on another background", {U'b', 11, 1}, 11, "<4>x<6>z"},
+        {"a letter in the colour the first change set", {U'b', 15, 0}, 15, "<4>{f15}xbz"},
+        {"a letter in the colour before the first change", {U'b', 11, 0}, 15, "<4>{f15}x<6>z"},
+        {"a blank in another colour on the background in force", {U' ', 15, 0}, 11, "<4>x z"},
+        {"a blank on another background", {U' ', 11, 1}, 11, "<4>x<6>z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameWriter writer{readable_codes(), TerminalLook{}};
+        Cells cells = blank_page();
+        at(cells, 3, 5) = {U'a', 11, 0};
+        at(cells, 3, 6) = c.between;
+        at(cells, 3, 7) = {U'c', 11, 0};
+        writer.frame(cells, std::nullopt);
+        at(cells, 3, 5) = {U'x', c.changed_colour, 0};
+        at(cells, 3, 7) = {U'z', c.changed_colour, 0};
+        EXPECT_EQ(writer.frame(cells, std::nullopt), c.bytes);
+    }
 }
 
 TEST_F(TerminalFrameWriter, BlanksNeedOnlyTheirBackground) {

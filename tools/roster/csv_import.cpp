@@ -1,8 +1,8 @@
 // The rows of a CSV file as export writes it, read with libcsv: a header of column
-// names, then one row a boxer. The file is fed to the parser a line at a time, so
-// that each row knows the line it starts on, while only one row is held. The parser
-// may hold no more of a value than the longest one allowed, so that a file of one
-// endless value costs no memory.
+// names, then one row a boxer. The file is fed to the parser up to one line-ending
+// byte at a time, so that each row knows the line it starts on, while only one row
+// is held. The parser may hold no more of a value than the longest one allowed, so
+// that a file of one endless value costs no memory.
 
 #include <csv.h>
 
@@ -16,9 +16,6 @@
 
 namespace lf {
 namespace {
-
-// libcsv's state between rows (ROW_NOT_BEGUN in its source).
-constexpr int row_not_begun = 0;
 
 // Export writes 17 columns; a header far past that is no export's.
 constexpr std::size_t header_limit = 64;
@@ -40,6 +37,7 @@ struct CsvReading {
     bool header_fine = true;
     std::uint64_t line = 1;      // the line being fed
     std::uint64_t row_line = 1;  // where the row being parsed started
+    bool row_begun = false;      // a byte other than a line end came since the last row
     std::size_t field = 0;       // fields of the row so far
     std::vector<std::string> header_names;
     ImportRow row;
@@ -106,6 +104,7 @@ void check_header(CsvReading& reading) {
 
 void end_row(int, void* context) {
     auto& reading = *static_cast<CsvReading*>(context);
+    reading.row_begun = false;
     if (reading.check.stopped) return;
     const std::size_t fields = reading.field;
     reading.field = 0;
@@ -131,11 +130,18 @@ int no_space(unsigned char) {
     return 0;
 }
 
+// What ends a row outside quotes. Between rows the parser passes over these bytes,
+// so a row begins with the first byte after them.
+int is_line_end(unsigned char c) {
+    return c == '\r' || c == '\n';
+}
+
 struct Parser {
     csv_parser state{};
     Parser() {
         csv_init(&state, CSV_STRICT | CSV_STRICT_FINI);
         csv_set_space_func(&state, no_space);
+        csv_set_term_func(&state, is_line_end);
         csv_set_realloc_func(&state, bounded_realloc);
     }
     Parser(const Parser&) = delete;
@@ -143,10 +149,15 @@ struct Parser {
     ~Parser() { csv_free(&state); }
 };
 
-// Feeds one line; false when the parser found the file malformed.
-bool feed(Parser& parser, CsvReading& reading, const char* bytes, std::size_t size) {
-    if (parser.state.pstate == row_not_begun) reading.row_line = reading.line;
-    if (csv_parse(&parser.state, bytes, size, add_field, end_row, &reading) == size)
+// Feeds bytes that hold no line end but maybe the last; false when the parser found
+// the file malformed. A row can only end at that last byte, so a row that begins in
+// them begins on the line being fed.
+bool feed(Parser& parser, CsvReading& reading, std::string_view bytes) {
+    if (!reading.row_begun) reading.row_line = reading.line;
+    if (bytes.size() > 1 || !is_line_end(static_cast<unsigned char>(bytes.front())))
+        reading.row_begun = true;
+    const std::size_t size = bytes.size();
+    if (csv_parse(&parser.state, bytes.data(), size, add_field, end_row, &reading) == size)
         return !reading.check.stopped;
     if (reading.check.stopped) return false;
     // The buffer refused to grow: a value past the limit.
@@ -168,15 +179,15 @@ void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
     CsvReading reading(check);
     std::vector<char> buffer(1 << 16);
     bool at_start = true;
-    // Each piece fed ends at a line's end or the buffer's, so a long line costs no memory.
+    // Each piece fed ends at a line end or the buffer's end, so a long line costs no memory.
     for (std::size_t got; (got = input.read_some(buffer.data(), buffer.size())) > 0;) {
         std::string_view rest(buffer.data(), got);
         // A spreadsheet may put a byte order mark first.
         if (at_start && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
         at_start = false;
         while (!rest.empty()) {
-            const std::size_t end = std::min(rest.find('\n'), rest.size() - 1);
-            if (!feed(parser, reading, rest.data(), end + 1)) return;
+            const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size() - 1);
+            if (!feed(parser, reading, rest.substr(0, end + 1))) return;
             if (rest[end] == '\n') ++reading.line;
             rest.remove_prefix(end + 1);
         }

@@ -2,6 +2,7 @@
 // records and money, and arbitrary bytes in the cells the editor does not read,
 // so that a save can be seen to leave them alone.
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -10,11 +11,16 @@
 
 #include "roster/boxer_spec.hpp"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-sample-roster FILE\n";
-        return 2;
-    }
+namespace {
+
+constexpr const char* program = "make-sample-roster";
+
+int usage_error(const std::string& message) {
+    std::cerr << program << ": " << message << " (see --help)\n";
+    return 2;
+}
+
+std::vector<char> sample_roster() {
     // name, height, weight, rank, speed, power, stamina, overall, total fights, wins,
     // losses, KO's, TKO's, disqualified, money
     using lf::packed_weight;
@@ -54,10 +60,43 @@ int main(int argc, char** argv) {
         const lf::RecordBytes record = lf::make_record(boxer, background);
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Writes the made-up sample roster, a dozen boxers, to FILE: the bundled "
+        "sample/BCDATA1.DAT is its output.",
+        program};
+    app.set_help_flag("-h,--help", "print this help and end");
+    app.set_version_flag("--version", std::string(program) + " " + LF_VERSION,
+                         "print the version and end");
+    std::string file;
+    app.add_option("FILE", file, "the roster file to write; one already there is replaced")
+        ->required();
+    app.footer(
+        "Exit status:\n"
+        "  0  written\n"
+        "  1  the file could not be written\n"
+        "  2  a bad argument (nothing was written)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion&) {
+        std::cout << program << " " << LF_VERSION << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return usage_error(e.what());
+    }
+
+    const std::vector<char> bytes = sample_roster();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
-        std::cerr << "make-sample-roster: cannot write " << argv[1] << "\n";
+        std::cerr << program << ": cannot write " << file << "\n";
         return 1;
     }
     return 0;

@@ -8,8 +8,6 @@
 namespace lf {
 namespace {
 
-constexpr std::size_t row_pixels = static_cast<std::size_t>(page_width * glyph_height);
-
 void render_grid_row(const TextGrid& grid, int row, std::span<std::uint8_t> out) {
     for (int column = 1; column <= text_columns; ++column) {
         const TextCell& cell = grid.at(row, column);
@@ -31,8 +29,8 @@ void render_shown_row(const Screen& screen, int row, std::span<std::uint8_t> out
         case DisplayMode::graphics: {
             const auto first =
                 screen.pixels().begin() +
-                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - 1) * row_pixels);
-            std::copy(first, first + static_cast<std::ptrdiff_t>(row_pixels), out.begin());
+                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - 1) * text_row_pixels);
+            std::copy(first, first + static_cast<std::ptrdiff_t>(text_row_pixels), out.begin());
             return;
         }
         case DisplayMode::text:
@@ -49,18 +47,19 @@ ShownImage shown_image(const Screen& screen) {
     ShownImage image{page_width, shown_height(screen), {}};
     image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
     for (int row = 1; row <= image.height / glyph_height; ++row)
-        render_shown_row(screen, row,
-                         std::span(image.pixels)
-                             .subspan(static_cast<std::size_t>(row - 1) * row_pixels, row_pixels));
+        render_shown_row(
+            screen, row,
+            std::span(image.pixels)
+                .subspan(static_cast<std::size_t>(row - 1) * text_row_pixels, text_row_pixels));
     return image;
 }
 
 std::vector<std::uint8_t> render_text_grid(const TextGrid& grid) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(grid.rows()) * row_pixels);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(grid.rows()) * text_row_pixels);
     for (int row = 1; row <= grid.rows(); ++row)
-        render_grid_row(
-            grid, row,
-            std::span(pixels).subspan(static_cast<std::size_t>(row - 1) * row_pixels, row_pixels));
+        render_grid_row(grid, row,
+                        std::span(pixels).subspan(
+                            static_cast<std::size_t>(row - 1) * text_row_pixels, text_row_pixels));
     return pixels;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "input/key.hpp"
-#include "screen/code_page_437.hpp"
+#include "input/typed_key.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {
@@ -206,11 +206,7 @@ std::optional<Key> key_of_character(std::string_view utf8) {
         if (step.kind != Step::Kind::key) return std::nullopt;
         return step.key;
     }
-    // The pictures of control bytes (a smiley, the section sign) would reach the line
-    // input as editing keys; they are dropped, as characters without a byte are.
-    const auto byte = cp437_of_unicode(*code_point);
-    if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
-    return character_key(*byte);
+    return key_of_typed(*code_point);
 }
 
 }  // namespace lf

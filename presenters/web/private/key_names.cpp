@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "screen/code_page_437.hpp"
+#include "input/typed_key.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {
@@ -41,10 +41,6 @@ constexpr std::array<NamedKey, 22> named_keys{{
     {"F12", scan::f12, scan::f12},
 }};
 
-bool is_control_byte(std::uint8_t byte) {
-    return byte < 32 || byte == 127;
-}
-
 }  // namespace
 
 std::optional<Key> key_of_browser_key(std::string_view name, unsigned modifiers) {
@@ -69,10 +65,7 @@ std::optional<Key> key_of_browser_key(std::string_view name, unsigned modifiers)
             return character_key(static_cast<std::uint8_t>(letter - U'a' + 1));
         return std::nullopt;
     }
-    if (typed < 0x20 || typed == 0x7F) return std::nullopt;
-    const std::optional<std::uint8_t> byte = cp437_of_unicode(typed);
-    if (!byte || is_control_byte(*byte)) return std::nullopt;
-    return character_key(*byte);
+    return key_of_typed(typed);
 }
 
 }  // namespace lf

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "presenters/frame_tracking.hpp"
 #include "presenters/left_screen.hpp"
 #include "presenters/shown_image.hpp"
 #include "presenters/title.hpp"
@@ -22,15 +23,12 @@ namespace lf {
 
 namespace {
 
-// The mark as the window draws it: an underline to overwrite, a half-cell block to insert.
+// The mark as the window draws it, with its colour as the page wants it.
 page::MarkRect mark_of(const Screen& screen) {
-    const std::optional<InputCursor>& cursor = screen.input_cursor();
-    if (!cursor || cursor->row < 1 || cursor->row > screen.grid().rows()) return {};
-    const int column = std::clamp(cursor->column, 1, text_columns);
-    const int height = cursor->mode == InputMode::insert ? glyph_height / 2 : 2;
-    const Rgb& rgb = vga_palette[screen.colour() & 0x0F];
-    return {(column - 1) * glyph_width, cursor->row * glyph_height - height, glyph_width, height,
-            rgb.r << 16 | rgb.g << 8 | rgb.b};
+    const std::optional<Mark> mark = mark_area(screen);
+    if (!mark) return {};
+    const Rgb& rgb = vga_palette[mark->colour & 0x0F];
+    return {mark->x, mark->y, mark->width, mark->height, rgb.r << 16 | rgb.g << 8 | rgb.b};
 }
 
 class WebPresenter : public Presenter {
@@ -59,7 +57,7 @@ public:
         // The page keeps showing the text screen the run left until it starts again.
         const Screen left = left_screen(screen, error_lines);
         refresh(left);
-        shown_screen_ = nullptr;
+        shown_ = {};
     }
 
 private:
@@ -84,11 +82,10 @@ private:
             page::set_title(title);
             title_shown_ = title;
         }
-        const bool changed =
-            shown_screen_ != &screen || !shown_version_ || *shown_version_ != screen.version();
+        const bool changed = frame_changed(shown_, screen);
         if (changed) draw(screen);
         const page::MarkRect mark = mark_of(screen);
-        // The blink restarts, shown, whenever the editing position moves or the screen changes.
+        // The page blinks the mark itself, restarting it as MarkBlink says.
         if (changed || mark != mark_shown_) page::show_mark(mark, true);
         mark_shown_ = mark;
     }
@@ -96,13 +93,12 @@ private:
     void draw(const Screen& screen) {
         const int height = shown_height(screen);
         const int rows = height / glyph_height;
-        // Row versions only tell what changed since an earlier version of the same screen.
-        const bool every_row = shown_screen_ != &screen || !shown_version_ ||
-                               *shown_version_ > screen.version() || height != shown_height_;
+        const std::optional<std::uint64_t> after =
+            height == shown_height_ ? rows_changed_after(shown_, screen) : std::nullopt;
         int first = 0;
         int last = 0;
         for (int row = 1; row <= rows; ++row) {
-            if (!every_row && screen.row_version(row) <= *shown_version_) continue;
+            if (!row_changed(screen, row, after)) continue;
             render_row(screen, row);
             if (first == 0) first = row;
             last = row;
@@ -110,8 +106,7 @@ private:
         if (first != 0)
             page::show_rows(rgba_.data(), page_width, height, (first - 1) * glyph_height,
                             last * glyph_height - 1);
-        shown_screen_ = &screen;
-        shown_version_ = screen.version();
+        shown_ = {&screen, screen.version()};
         shown_height_ = height;
     }
 
@@ -129,10 +124,8 @@ private:
     }
 
     std::vector<std::uint8_t> rgba_;
-    std::vector<std::uint8_t> indices_ =
-        std::vector<std::uint8_t>(static_cast<std::size_t>(page_width * glyph_height));
-    const Screen* shown_screen_ = nullptr;
-    std::optional<std::uint64_t> shown_version_;
+    std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(text_row_pixels);
+    ShownFrame shown_;
     int shown_height_ = 0;
     page::MarkRect mark_shown_;
     std::uint64_t bells_heard_ = 0;

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "presenters/frame_tracking.hpp"
 #include "screen/screen.hpp"
 
 namespace lf {
@@ -18,16 +20,6 @@ struct CapturedFrame {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-};
-
-// The line input's mark, drawn over the page: where in page pixels, and its colour index.
-struct Mark {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::uint8_t colour = 0;
-    bool operator==(const Mark&) const = default;
 };
 
 struct FrameRequest {
@@ -42,12 +34,23 @@ class Canvas {
 public:
     virtual ~Canvas() = default;
 
-    // Draws the screen and shows it; the frame as shown goes to `capture` when given.
-    // False when it could not, so that the next frame starts from nothing.
-    virtual bool draw(const Screen& screen, const FrameRequest& request,
-                      std::optional<CapturedFrame>* capture) = 0;
+    // Draws the screen and shows it. False when it could not, so that the next frame
+    // starts from nothing.
+    virtual bool draw(const Screen& screen, const FrameRequest& request) = 0;
     // Whether the event made the canvas forget the page, so every row is needed again.
     virtual bool forgets_page_on(const SDL_Event& event) = 0;
+
+    // For tests: each frame is read back as shown, and the last one kept.
+    void keep_frames() { keeping_frames_ = true; }
+    const std::optional<CapturedFrame>& last_frame() const { return last_frame_; }
+
+protected:
+    bool keeping_frames() const { return keeping_frames_; }
+    void keep(CapturedFrame frame) { last_frame_ = std::move(frame); }
+
+private:
+    bool keeping_frames_ = false;
+    std::optional<CapturedFrame> last_frame_;
 };
 
 // The output pixels of a colour index.

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "input/key.hpp"
-#include "screen/code_page_437.hpp"
+#include "input/typed_key.hpp"
 #include "screen/utf8.hpp"
 
 namespace lf {
@@ -82,10 +82,6 @@ std::optional<char> control_letter_of(const SDL_Keysym& keysym) {
     return static_cast<char>(keysym.sym);
 }
 
-bool is_control_byte(std::uint8_t byte) {
-    return byte < 32 || byte == 127;
-}
-
 }  // namespace
 
 std::optional<Key> key_of_keydown(const SDL_Keysym& keysym) {
@@ -120,13 +116,8 @@ std::optional<Key> key_of_keydown(const SDL_Keysym& keysym) {
 
 std::vector<Key> keys_of_text(std::string_view utf8) {
     std::vector<Key> keys;
-    for (const char32_t code_point : code_points_of(utf8)) {
-        if (code_point < 0x20 || code_point == 0x7F) continue;
-        // A picture such as the section sign stands for a control byte, which the
-        // line input would take as an editing key.
-        const auto byte = cp437_of_unicode(code_point);
-        if (byte && !is_control_byte(*byte)) keys.push_back(character_key(*byte));
-    }
+    for (const char32_t code_point : code_points_of(utf8))
+        if (const std::optional<Key> key = key_of_typed(code_point)) keys.push_back(*key);
     return keys;
 }
 

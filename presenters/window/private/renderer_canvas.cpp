@@ -9,8 +9,6 @@ namespace lf {
 
 namespace {
 
-constexpr std::size_t row_pixels = static_cast<std::size_t>(page_width * glyph_height);
-
 // The page in palette colours, refilled row by row as it changes.
 SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -49,12 +47,12 @@ bool RendererCanvas::upload_rows(const Screen& screen, std::optional<std::uint64
     const int rows = page_height_ / glyph_height;
     int row = 1;
     while (row <= rows) {
-        if (rows_after && screen.row_version(row) <= *rows_after) {
+        if (!row_changed(screen, row, rows_after)) {
             ++row;
             continue;
         }
         int last = row;
-        while (last < rows && (!rows_after || screen.row_version(last + 1) > *rows_after)) ++last;
+        while (last < rows && row_changed(screen, last + 1, rows_after)) ++last;
         if (!upload(screen, row, last)) return false;
         row = last + 1;
     }
@@ -67,7 +65,7 @@ bool RendererCanvas::upload(const Screen& screen, int first_row, int last_row) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return false;
-    indices_.resize(row_pixels);
+    indices_.resize(text_row_pixels);
     for (int row = first_row; row <= last_row; ++row) {
         render_shown_row(screen, row, indices_);
         for (int y = 0; y < glyph_height; ++y) {
@@ -82,8 +80,7 @@ bool RendererCanvas::upload(const Screen& screen, int first_row, int last_row) {
     return true;
 }
 
-bool RendererCanvas::draw(const Screen& screen, const FrameRequest& request,
-                          std::optional<CapturedFrame>* capture) {
+bool RendererCanvas::draw(const Screen& screen, const FrameRequest& request) {
     if (texture_ == nullptr) return false;
     const int height = shown_height(screen);
     const bool every_row = !request.rows_after || height != page_height_;
@@ -112,14 +109,14 @@ bool RendererCanvas::draw(const Screen& screen, const FrameRequest& request,
         SDL_RenderFillRect(renderer_, &scaled);
     }
     // Read back before presenting: afterwards the renderer's buffer is undefined.
-    if (capture != nullptr) {
+    if (keeping_frames()) {
         CapturedFrame frame{
             output_width, output_height,
             std::vector<std::uint32_t>(static_cast<std::size_t>(output_width * output_height))};
         if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
                                  output_width * 4) == 0) {
             for (auto& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
-            *capture = std::move(frame);
+            keep(std::move(frame));
         }
     }
     SDL_RenderPresent(renderer_);

@@ -18,8 +18,7 @@ public:
     RendererCanvas& operator=(const RendererCanvas&) = delete;
     ~RendererCanvas() override;
 
-    bool draw(const Screen& screen, const FrameRequest& request,
-              std::optional<CapturedFrame>* capture) override;
+    bool draw(const Screen& screen, const FrameRequest& request) override;
     bool forgets_page_on(const SDL_Event& event) override;
 
 private:

@@ -9,8 +9,6 @@ namespace lf {
 
 namespace {
 
-constexpr std::size_t row_pixels = static_cast<std::size_t>(page_width * glyph_height);
-
 // Appends `rect`, joined to the last one when it continues it downwards.
 void add_update(std::vector<SDL_Rect>& updates, const SDL_Rect& rect) {
     if (rect.w <= 0 || rect.h <= 0) return;
@@ -119,9 +117,9 @@ int end_of_differences(const std::uint8_t* a, const std::uint8_t* b, int limit) 
 }  // namespace
 
 std::pair<int, int> SurfaceCanvas::take_row(const Screen& screen, int row) {
-    row_indices_.resize(row_pixels);
+    row_indices_.resize(text_row_pixels);
     render_shown_row(screen, row, row_indices_);
-    std::uint8_t* shown = shown_.data() + static_cast<std::size_t>(row - 1) * row_pixels;
+    std::uint8_t* shown = shown_.data() + static_cast<std::size_t>(row - 1) * text_row_pixels;
     int first = page_width;
     int end = 0;
     for (int y = 0; y < glyph_height; ++y) {
@@ -190,7 +188,7 @@ SDL_Rect SurfaceCanvas::paint_area(int row, int first_x, int end_x) {
         return pixels + static_cast<std::ptrdiff_t>(line) * surface_->pitch +
                area.x * bytes_per_pixel;
     };
-    const std::uint8_t* shown = shown_.data() + static_cast<std::size_t>(row - 1) * row_pixels;
+    const std::uint8_t* shown = shown_.data() + static_cast<std::size_t>(row - 1) * text_row_pixels;
     for (int y = 0; y < glyph_height; ++y) {
         const int first_line = std::max(top + y * scale, area.y);
         const int end_line = std::min(top + (y + 1) * scale, area.y + area.h);
@@ -227,7 +225,7 @@ SDL_Rect SurfaceCanvas::paint_mark(const Mark& mark) {
     return area;
 }
 
-void SurfaceCanvas::read_back(std::optional<CapturedFrame>& capture) const {
+void SurfaceCanvas::read_back() {
     CapturedFrame frame{
         surface_width_, surface_height_,
         std::vector<std::uint32_t>(static_cast<std::size_t>(surface_width_ * surface_height_))};
@@ -236,11 +234,10 @@ void SurfaceCanvas::read_back(std::optional<CapturedFrame>& capture) const {
                           surface_width_ * 4) != 0)
         return;
     for (auto& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
-    capture = std::move(frame);
+    keep(std::move(frame));
 }
 
-bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request,
-                         std::optional<CapturedFrame>* capture) {
+bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request) {
     // A resize gives the window a new surface; asking again is cheap otherwise.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return false;
@@ -260,15 +257,16 @@ bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request,
         if (whole) {
             shown_.resize(static_cast<std::size_t>(page_width * page_height));
             for (int row = 1; row <= rows; ++row) {
-                render_shown_row(screen, row,
-                                 std::span(shown_).subspan(
-                                     static_cast<std::size_t>(row - 1) * row_pixels, row_pixels));
+                render_shown_row(
+                    screen, row,
+                    std::span(shown_).subspan(static_cast<std::size_t>(row - 1) * text_row_pixels,
+                                              text_row_pixels));
                 paint_area(row, 0, page_width);
             }
             painted.fill({0, page_width});
         } else {
             for (int row = 1; row <= rows; ++row) {
-                if (screen.row_version(row) <= *request.rows_after) continue;
+                if (!row_changed(screen, row, request.rows_after)) continue;
                 const auto [first, end] = take_row(screen, row);
                 if (first == end) continue;
                 add_update(updates_, paint_area(row, first, end));
@@ -297,7 +295,7 @@ bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request,
                 add_update(updates_, area);
         }
         mark_ = request.mark;
-        if (capture != nullptr) read_back(*capture);
+        if (keeping_frames()) read_back();
     }
     if (whole) return SDL_UpdateWindowSurface(window_) == 0;
     if (updates_.empty()) return true;

@@ -20,8 +20,7 @@ public:
     // None when the window has no surface to draw on.
     static std::unique_ptr<SurfaceCanvas> open(SDL_Window* window);
 
-    bool draw(const Screen& screen, const FrameRequest& request,
-              std::optional<CapturedFrame>* capture) override;
+    bool draw(const Screen& screen, const FrameRequest& request) override;
     bool forgets_page_on(const SDL_Event&) override { return false; }
 
 private:
@@ -35,7 +34,7 @@ private:
     SDL_Rect paint_area(int row, int first_x, int end_x);
     SDL_Rect paint_mark(const Mark& mark);
     SDL_Rect in_window(int x, int y, int width, int height) const;
-    void read_back(std::optional<CapturedFrame>& capture) const;
+    void read_back();
 
     SDL_Window* window_;
     SDL_Surface* surface_ = nullptr;

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "input/presenter.hpp"
+#include "presenters/frame_tracking.hpp"
 #include "presenters/window/private/beeper.hpp"
 #include "presenters/window/private/canvas.hpp"
 #include "presenters/window/private/key_translation.hpp"
 #include "presenters/window/private/scaling.hpp"
+#include "presenters/window/private/sdl_video.hpp"
 #include "presenters/window/window_presenter.hpp"
 
 namespace lf {
@@ -62,11 +64,11 @@ public:
 
     // For tests: the window, how it is drawn, the frames drawn so far, the last one when
     // captured, and the beeps handed to the audio device.
-    SDL_Window* window() const { return window_; }
+    SDL_Window* window() const { return window_.get(); }
     // The renderer chosen and why, as the debug line says it.
     const std::string& renderer_report() const { return renderer_report_; }
     std::uint64_t frames_drawn() const { return frames_drawn_; }
-    const std::optional<CapturedFrame>& last_frame() const { return last_frame_; }
+    const std::optional<CapturedFrame>& last_frame() const;
     std::uint64_t beeps_queued() const { return beeper_.beeps_queued(); }
 
 private:
@@ -82,15 +84,14 @@ private:
     void handle(const SDL_Event& event, KeyQueue& keys);
     void refresh(const Screen& screen);
     void draw(const Screen& screen, bool mark_shown);
-    void follow_cursor(const Screen& screen, Clock::time_point now);
-    bool mark_shown(const Screen& screen, Clock::time_point now) const;
-    std::optional<Clock::time_point> next_blink(const Screen& screen, Clock::time_point now) const;
 
     WindowOptions options_;
-    SDL_Window* window_ = nullptr;
+    // Declared in the order SDL needs them given back: the canvas's renderer before
+    // the window, the window before SDL itself.
+    std::optional<SdlVideo> video_;
+    WindowHandle window_;
     std::unique_ptr<Canvas> canvas_;
     std::string renderer_report_;
-    bool sdl_started_ = false;
     bool finished_ = false;
     // While lingering, a held key's repeats are no new key press.
     bool lingering_ = false;
@@ -101,16 +102,11 @@ private:
     std::uint64_t bells_heard_ = 0;
     std::string title_note_shown_;
 
-    // What the window shows, to redraw only when it would change: the screen and its
-    // version last drawn, and none when every row must be drawn again.
-    const Screen* shown_screen_ = nullptr;
-    std::optional<std::uint64_t> shown_version_;
+    // What the window shows, to redraw only when it would change.
+    ShownFrame shown_;
     bool window_stale_ = true;
     bool mark_drawn_ = false;
-
-    // The blink restarts, shown, whenever the editing position moves or the screen changes.
-    std::uint64_t blink_version_ = 0;
-    Clock::time_point blink_start_{};
+    MarkBlink blink_;
 
     std::uint64_t frames_drawn_ = 0;
     std::optional<CapturedFrame> last_frame_;

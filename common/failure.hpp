@@ -11,12 +11,6 @@ namespace lf {
 enum class FailureCode : int {
     illegal_request = 5,  // the display cannot show the graphics page
     other,                // everything else: "Unknown Error. Oh Well."
-    // Older names of `other`, kept while the callers that use them move over.
-    out_of_memory = other,
-    device_error = other,
-    disk_full = other,
-    access_denied = other,
-    file_access = other,
 };
 
 class Failure : public std::runtime_error {

@@ -22,8 +22,7 @@ struct OnDisk {
 void check_unchanged(const RosterFile& roster, const OnDisk& now) {
     if (now.length != roster.shown_length ||
         !std::equal(now.bytes.begin(), now.bytes.end(), roster.shown.begin()))
-        refuse_save(FailureCode::file_access, roster,
-                    "was changed by another program since this boxer was read");
+        refuse_save(roster, "was changed by another program since this boxer was read");
 }
 
 // Puts back what a failed write may have changed: the old bytes of the span, and the

@@ -87,9 +87,8 @@ Written write_span(int fd, const RunBytes& run, std::uint64_t end) {
 }
 
 [[noreturn]] void refuse_changed(const RosterFile& roster, std::uint64_t record_number) {
-    refuse_save(FailureCode::file_access, roster,
-                "was changed by another program since record " + std::to_string(record_number) +
-                    " was read");
+    refuse_save(roster, "was changed by another program since record " +
+                            std::to_string(record_number) + " was read");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool refill(RosterFile& roster) {
             return got > 0;
         }
         if (errno != EINTR)
-            throw Failure(FailureCode::device_error, describe(roster, "cannot read", errno));
+            throw Failure(FailureCode::other, describe(roster, "cannot read", errno));
     }
 }
 
@@ -71,9 +71,8 @@ std::filesystem::path choose_path(const RosterFile& roster) {
             if (i > 0) listed += i + 1 == variants.size() ? " and " : ", ";
             listed += (roster.folder / variants[i]).string();
         }
-        throw Failure(
-            FailureCode::file_access,
-            "cannot choose between " + listed + ": rename the one to keep to " + roster_file_name);
+        throw Failure(FailureCode::other, "cannot choose between " + listed +
+                                              ": rename the one to keep to " + roster_file_name);
     }
     return exact;
 }
@@ -106,7 +105,7 @@ void refuse_planted_link(const RosterFile& roster) {
     if (::stat(folder.c_str(), &holder) != 0) return;
     const bool others_write = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (others_write && link.st_uid != ::geteuid() && link.st_uid != holder.st_uid)
-        throw Failure(FailureCode::file_access,
+        throw Failure(FailureCode::other,
                       "will not open " + roster.path.string() +
                           ": it is a link made by another user in a folder others can write");
 }
@@ -144,14 +143,14 @@ void open_chosen(RosterFile& roster, int flags, ReadOnlyFallback fallback) {
     if (fd < 0) {
         struct stat link {};
         if (errno == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            throw Failure(FailureCode::file_access,
+            throw Failure(FailureCode::other,
                           "cannot open " + path + ": it is a link to a file that does not exist");
-        throw Failure(FailureCode::file_access, describe(roster, "cannot open", errno));
+        throw Failure(FailureCode::other, describe(roster, "cannot open", errno));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw Failure(FailureCode::file_access, "cannot open " + path + ": not a regular file");
+        throw Failure(FailureCode::other, "cannot open " + path + ": not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     roster.fd = fd;
@@ -186,7 +185,7 @@ void reopen_roster(RosterFile& roster) {
 std::uint64_t roster_length(const RosterFile& roster) {
     struct stat info {};
     if (::fstat(roster.fd, &info) != 0)
-        throw Failure(FailureCode::device_error, describe(roster, "cannot examine", errno));
+        throw Failure(FailureCode::other, describe(roster, "cannot examine", errno));
     return static_cast<std::uint64_t>(info.st_size);
 }
 

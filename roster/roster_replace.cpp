@@ -100,8 +100,8 @@ void flush(const RosterFile& roster, int fd) {
 }
 
 [[noreturn]] void fail_backup(const std::filesystem::path& backup, const char* what, int error) {
-    throw Failure(FailureCode::device_error, std::string(what) + " " + backup.string() + ": " +
-                                                 std::strerror(error) + "; " + nothing_written);
+    throw Failure(FailureCode::other, std::string(what) + " " + backup.string() + ": " +
+                                          std::strerror(error) + "; " + nothing_written);
 }
 
 // A copy made whole under a temporary name, then given the backup's name.
@@ -131,8 +131,8 @@ std::filesystem::path replaced_path_of(const RosterFile& roster) {
     if (!std::filesystem::is_symlink(path, error)) return path;
     const std::filesystem::path target = std::filesystem::canonical(path, error);
     if (error)
-        throw Failure(FailureCode::file_access, "cannot follow the link " + path.string() + ": " +
-                                                    error.message() + "; " + nothing_written);
+        throw Failure(FailureCode::other, "cannot follow the link " + path.string() + ": " +
+                                              error.message() + "; " + nothing_written);
     return target;
 }
 

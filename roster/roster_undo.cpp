@@ -30,12 +30,11 @@ void refuse_changed_since(const RosterFile& roster, const NumberedBackup& newest
     struct stat backup {};
     if (::fstat(roster.fd, &now) != 0) fail_save(roster, "cannot examine", errno, nothing_written);
     if (::lstat(newest.path.c_str(), &backup) != 0)
-        throw Failure(FailureCode::file_access, "cannot examine " + newest.path.string() + ": " +
-                                                    std::strerror(errno) + "; " + nothing_written);
+        throw Failure(FailureCode::other, "cannot examine " + newest.path.string() + ": " +
+                                              std::strerror(errno) + "; " + nothing_written);
     if (later(now.st_mtim, backup.st_ctim))
-        refuse_save(FailureCode::file_access, roster,
-                    "was changed since " + newest.path.filename().string() +
-                        " was made, so putting that back would lose the change");
+        refuse_save(roster, "was changed since " + newest.path.filename().string() +
+                                " was made, so putting that back would lose the change");
 }
 
 }  // namespace
@@ -47,8 +46,7 @@ UndoneWrite undo_last_write(RosterFile& roster, BackupPolicy policy, const LockN
     const std::filesystem::path target = replaced_path_of(roster);
     clear_leftovers(target);
     const std::vector<NumberedBackup> backups = numbered_backups_of(target);
-    if (backups.empty())
-        refuse_save(FailureCode::file_access, roster, "has no numbered backup to put back");
+    if (backups.empty()) refuse_save(roster, "has no numbered backup to put back");
     const NumberedBackup& newest = backups.back();
     refuse_changed_since(roster, newest);
 

@@ -20,22 +20,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto lock_wait = std::chrono::seconds(10);
 constexpr auto lock_retry = std::chrono::milliseconds(20);
 
-FailureCode failure_code_of(int error) {
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return FailureCode::disk_full;
-        case EBADF:
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return FailureCode::access_denied;
-        default:
-            return FailureCode::device_error;
-    }
-}
-
 std::string path_of(const RosterFile& roster) {
     return roster_path(roster).string();
 }
@@ -43,19 +27,18 @@ std::string path_of(const RosterFile& roster) {
 }  // namespace
 
 void fail_save(const RosterFile& roster, const char* what, int error, const char* state) {
-    throw Failure(failure_code_of(error), std::string(what) + " " + path_of(roster) + ": " +
-                                              std::strerror(error) + "; " + state);
+    throw Failure(FailureCode::other, std::string(what) + " " + path_of(roster) + ": " +
+                                          std::strerror(error) + "; " + state);
 }
 
-void refuse_save(FailureCode code, const RosterFile& roster, const std::string& why) {
-    throw Failure(code, path_of(roster) + " " + why + "; " + nothing_written);
+void refuse_save(const RosterFile& roster, const std::string& why) {
+    throw Failure(FailureCode::other, path_of(roster) + " " + why + "; " + nothing_written);
 }
 
 void check_writable(const RosterFile& roster) {
     if (roster.access == RosterAccess::read_only)
-        throw Failure(
-            FailureCode::access_denied,
-            "cannot write " + path_of(roster) + ": the file may only be read; " + nothing_written);
+        throw Failure(FailureCode::other, "cannot write " + path_of(roster) +
+                                              ": the file may only be read; " + nothing_written);
 }
 
 void lock_roster(const RosterFile& roster, const LockNotice& notice) {
@@ -72,8 +55,7 @@ void lock_roster(const RosterFile& roster, const LockNotice& notice) {
             // A file system without locks (ENOLCK, EINVAL) still takes the save.
             return;
         }
-        if (Clock::now() >= deadline)
-            refuse_save(FailureCode::access_denied, roster, "is being saved by another program");
+        if (Clock::now() >= deadline) refuse_save(roster, "is being saved by another program");
         if (!told && notice) notice(roster);
         told = true;
         std::this_thread::sleep_for(lock_retry);
@@ -102,12 +84,10 @@ void lock_current_roster(RosterFile& roster, const LockNotice& notice) {
 void check_same_file(const RosterFile& roster) {
     struct stat named {};
     if (::stat(path_of(roster).c_str(), &named) != 0)
-        refuse_save(FailureCode::file_access, roster,
-                    "was removed or renamed by another program since it was opened");
+        refuse_save(roster, "was removed or renamed by another program since it was opened");
     if (static_cast<std::uint64_t>(named.st_dev) != roster.device ||
         static_cast<std::uint64_t>(named.st_ino) != roster.inode)
-        refuse_save(FailureCode::file_access, roster,
-                    "was replaced by another program since it was opened");
+        refuse_save(roster, "was replaced by another program since it was opened");
 }
 
 std::uint64_t saved_file_length(const RosterFile& roster) {

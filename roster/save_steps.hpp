@@ -32,11 +32,11 @@ inline constexpr const char* nothing_written = "nothing was written";
 inline constexpr const char* not_confirmed =
     "the new values were written but could not be confirmed on disk";
 
-// "WHAT PATH: the system's reason; STATE", with the failure code the error calls for.
+// "WHAT PATH: the system's reason; STATE".
 [[noreturn]] void fail_save(const RosterFile& roster, const char* what, int error,
                             const char* state);
 // "PATH WHY; nothing was written".
-[[noreturn]] void refuse_save(FailureCode code, const RosterFile& roster, const std::string& why);
+[[noreturn]] void refuse_save(const RosterFile& roster, const std::string& why);
 
 // Refuses a roster opened for reading only.
 void check_writable(const RosterFile& roster);

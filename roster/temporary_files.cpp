@@ -81,9 +81,8 @@ void create_temporary_beside(TemporaryFile& temporary, const std::filesystem::pa
         (folder / (target.filename().string() + std::string(temporary_infix) + "XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw Failure(FailureCode::file_access, "cannot create a file in " + folder.string() +
-                                                    ": " + std::strerror(errno) +
-                                                    "; nothing was written");
+        throw Failure(FailureCode::other, "cannot create a file in " + folder.string() + ": " +
+                                              std::strerror(errno) + "; nothing was written");
     temporary.path = pattern;
     temporary.fd = fd;
     struct flock whole {};

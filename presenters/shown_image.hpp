@@ -17,9 +17,6 @@ struct ShownImage {
     std::vector<std::uint8_t> pixels;  // row by row from the top, each 0..15
 };
 
-// The pixels of one text row of the page, 640 x 16.
-inline constexpr std::size_t text_row_pixels = static_cast<std::size_t>(page_width * glyph_height);
-
 // The height in pixels of what the screen shows.
 int shown_height(const Screen& screen);
 

@@ -9,10 +9,8 @@
 namespace lf {
 namespace {
 
-constexpr std::size_t row_pixels = static_cast<std::size_t>(glyph_height * page_width);
-
 std::uint8_t* pixel_row_start(std::vector<std::uint8_t>& pixels, int row) {
-    return pixels.data() + static_cast<std::size_t>(row - 1) * row_pixels;
+    return pixels.data() + static_cast<std::size_t>(row - 1) * text_row_pixels;
 }
 
 bool is_empty(const Glyph& glyph) {
@@ -154,7 +152,7 @@ void Screen::scroll_text_area() {
               grid.cells_.begin());
     if (on_page()) {
         std::memmove(pixels_.data(), pixel_row_start(pixels_, 2),
-                     static_cast<std::size_t>(bottom - 1) * row_pixels);
+                     static_cast<std::size_t>(bottom - 1) * text_row_pixels);
         std::move(painted_.begin() + text_columns,
                   painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(bottom + 1, 1)),
                   painted_.begin());

@@ -8,6 +8,7 @@
 // of its last change, so that a presenter redraws only the rows that moved.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ inline constexpr int glyph_height = 16;
 inline constexpr int text_columns = 80;
 inline constexpr int page_rows = 30;
 inline constexpr int text_screen_rows = 25;
+// The pixels of one text row of the page, 640 x 16.
+inline constexpr std::size_t text_row_pixels = static_cast<std::size_t>(page_width * glyph_height);
 
 // The 16 colour indices of the standard VGA palette.
 namespace colour {

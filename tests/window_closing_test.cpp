@@ -33,33 +33,51 @@ int one_core() {
 // Runs the editor `runs` times under a private Xvfb, each time Esc at the menu and
 // then a key on the farewell; prints one line per run: its status, the size of its
 // output and how many X errors it reported.
+//
+// A busy machine may take seconds for what takes milliseconds alone, so nothing here
+// waits a fixed time for the editor. Keys go only to a window that is mapped and
+// focused, and they are sent again until the editor ends: keys typed before the
+// farewell shows are the menu's (x means nothing there, Esc leads to the farewell),
+// and a key that comes with the Esc in one batch is never read, so the next one is.
 // clang-format off
 const char* const closing_runs = R"sh(
 set -u
 folder=$1 runs=$2 core=$3
+title='Leatherfist Character Editor'
 taskset -c "$core" Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    >"$folder/display" 2>/dev/null &
+    >"$folder/display" 2>"$folder/server-err" &
 server=$!
 trap 'kill $server 2>/dev/null' EXIT
-for i in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.05; done
+for i in $(seq 600); do [ -s "$folder/display" ] && break; sleep 0.05; done
+if [ ! -s "$folder/display" ]; then
+    echo "Xvfb gave no display within 30 s: $(cat "$folder/server-err")" >&2
+    exit 2
+fi
 export DISPLAY=":$(cat "$folder/display")"
 for run in $(seq "$runs"); do
     home="$folder/run$run"
     mkdir -p "$home"
     taskset -c "$core" "$EDITOR" --window "$home" >"$home/out" 2>"$home/err" &
     editor=$!
-    window=$(timeout 10 xdotool search --sync --name 'Leatherfist Character Editor' | head -n 1)
-    [ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
-    sleep 0.2
-    taskset -c "$core" xdotool key Escape
-    sleep 0.2
-    taskset -c "$core" xdotool key x
-    ( sleep 10; kill $editor 2>/dev/null ) &
-    watchdog=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "$title" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null
+    # Half a minute of tries, each a key and up to half a second for the editor to end.
+    for try in $(seq 30); do
+        for key in Escape x; do
+            kill -0 $editor 2>/dev/null || break 2
+            taskset -c "$core" xdotool key "$key"
+            for wait in $(seq 10); do
+                kill -0 $editor 2>/dev/null || break 3
+                sleep 0.05
+            done
+        done
+    done
+    kill $editor 2>/dev/null
     wait $editor
     status=$?
-    kill $watchdog 2>/dev/null
-    echo "$status $(wc -c <"$home/out") $(grep -c 'X Error' "$home/err")"
+    note=""
+    [ -n "$window" ] || note="no mapped window within 30 s"
+    echo "$status $(wc -c <"$home/out") $(grep -c 'X Error' "$home/err") $note"
 done
 )sh";
 // clang-format on
@@ -87,9 +105,9 @@ TEST(WindowOnX, ClosingTheFarewellScreenLeavesTheFarewellAndStatusZero) {
         long bytes = -1;
         int x_errors = -1;
         ASSERT_EQ(std::sscanf(line.c_str(), "%d %ld %d", &status, &bytes, &x_errors), 3) << line;
-        EXPECT_EQ(status, 0) << "run " << lines;
-        EXPECT_GT(bytes, 0) << "run " << lines;
-        EXPECT_EQ(x_errors, 0) << "run " << lines;
+        EXPECT_EQ(status, 0) << "run " << lines << ": " << line;
+        EXPECT_GT(bytes, 0) << "run " << lines << ": " << line;
+        EXPECT_EQ(x_errors, 0) << "run " << lines << ": " << line;
     }
     EXPECT_EQ(lines, runs) << run.out;
 }

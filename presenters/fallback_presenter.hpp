@@ -23,10 +23,10 @@ public:
                      std::chrono::milliseconds length) override;
     void finish(const Screen& screen, std::span<const std::string> error_lines) override;
 
-    // The candidate that opened, if one did.
-    Presenter* chosen() const { return chosen_; }
-
 private:
+    // The tests' view of the choice.
+    friend class FallbackProbe;
+
     std::vector<Presenter*> candidates_;
     int text_fd_;
     Presenter* chosen_ = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "interaction/program_flow.hpp"
+#include "presenters/private/fallback_probe.hpp"
 #include "test_support.hpp"
 
 namespace lf {
@@ -60,7 +61,7 @@ TEST(FallbackPresenter, TheFirstCandidateThatOpensShowsTheWholeRun) {
     test::ScratchFolder folder;
     const RunResult result = run_editor(choice, folder.path());
     EXPECT_EQ(result.ending, Ending::not_saved);
-    EXPECT_EQ(choice.chosen(), &terminal);
+    EXPECT_EQ(probe(choice).chosen(), &terminal);
     EXPECT_EQ(window.opened, 1);
     EXPECT_EQ(window.waited + window.paused + window.finished, 0);
     EXPECT_EQ(terminal.opened, 1);
@@ -95,7 +96,7 @@ TEST(FallbackPresenter, AWindowThatOpensLeavesTheTerminalUntried) {
     FakePresenter terminal(no_terminal);
     FallbackPresenter choice({&window, &terminal});
     EXPECT_TRUE(choice.open_graphics().ok());
-    EXPECT_EQ(choice.chosen(), &window);
+    EXPECT_EQ(probe(choice).chosen(), &window);
     EXPECT_EQ(terminal.opened, 0);
 }
 

@@ -112,7 +112,7 @@ TEST_P(WindowDebugLine, NamesTheRendererAndWhyWhenAskedFor) {
     ::close(ends[1]);
     EXPECT_EQ(written.rfind(GetParam().line, 0), 0u) << written;
     EXPECT_EQ(written,
-              "leatherfist-editor: window renderer: " + presenter.renderer_report() + "\n");
+              "leatherfist-editor: window renderer: " + probe(presenter).renderer_report() + "\n");
 }
 
 // SDL's dummy driver has no GL: SDL would pick its software renderer.
@@ -136,7 +136,7 @@ TEST(WindowDebugLineUnasked, IsNotWritten) {
     WindowPresenter presenter(options);
     ASSERT_TRUE(presenter.open_graphics().ok());
     EXPECT_EQ(drain(ends[0]), "");
-    EXPECT_FALSE(presenter.renderer_report().empty());
+    EXPECT_FALSE(probe(presenter).renderer_report().empty());
     ::close(ends[0]);
     ::close(ends[1]);
 }
@@ -180,8 +180,8 @@ CapturedFrame expected_frame(WindowSize window, const std::vector<std::uint8_t>&
 }
 
 void expect_frame(const WindowPresenter& presenter, const CapturedFrame& expected) {
-    ASSERT_TRUE(presenter.last_frame());
-    const CapturedFrame& frame = *presenter.last_frame();
+    ASSERT_TRUE(probe(presenter).last_frame());
+    const CapturedFrame& frame = *probe(presenter).last_frame();
     ASSERT_EQ(frame.width, expected.width);
     ASSERT_EQ(frame.height, expected.height);
     for (int y = 0; y < frame.height; ++y)
@@ -214,8 +214,8 @@ protected:
         options.clock = [this] { return now; };
         presenter.emplace(options);
         ASSERT_TRUE(presenter->open_graphics().ok());
-        ASSERT_EQ(presenter->renderer_report().rfind(GetParam().report_start, 0), 0u)
-            << presenter->renderer_report();
+        ASSERT_EQ(probe(*presenter).renderer_report().rfind(GetParam().report_start, 0), 0u)
+            << probe(*presenter).renderer_report();
     }
 
     // Shows the screen as it stands: a pause that is over at once.
@@ -320,7 +320,7 @@ TEST_P(WindowDrawing, AnExposedWindowIsDrawnExactlyAgain) {
     SDL_Event exposed{};
     exposed.type = SDL_WINDOWEVENT;
     exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-    exposed.window.windowID = SDL_GetWindowID(presenter->window());
+    exposed.window.windowID = SDL_GetWindowID(probe(*presenter).window());
     ASSERT_EQ(SDL_PushEvent(&exposed), 1);
     present(screen);
     expect_frame(*presenter, expected(screen, Mark{79 * glyph_width, page_height - 8, glyph_width,

@@ -129,7 +129,7 @@ TEST_P(WindowKeys, EventsBecomeKeyTextsEachOnce) {
     ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen;
     KeyQueue keys;
-    const Uint32 window_id = SDL_GetWindowID(presenter.window());
+    const Uint32 window_id = SDL_GetWindowID(probe(presenter).window());
     for (const PushedEvent& event : GetParam().events) push(event, window_id);
     ASSERT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), input_open);
     EXPECT_EQ(queued(keys), GetParam().keys);
@@ -149,7 +149,7 @@ protected:
     KeyQueue keys;
 
     void SetUp() override { ASSERT_TRUE(presenter.open_graphics().ok()); }
-    Uint32 window_id() const { return SDL_GetWindowID(presenter.window()); }
+    Uint32 window_id() const { return SDL_GetWindowID(probe(presenter).window()); }
 };
 
 TEST_F(WindowInput, WaitingReturnsOnceAKeyIsQueued) {
@@ -176,7 +176,7 @@ TEST_P(WindowInterrupt, InterruptsWaitingAndPausingAndIsNotQueued) {
     ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen;
     KeyQueue keys;
-    push(press(GetParam(), KMOD_LCTRL), SDL_GetWindowID(presenter.window()));
+    push(press(GetParam(), KMOD_LCTRL), SDL_GetWindowID(probe(presenter).window()));
     EXPECT_EQ((presenter.wait_for_keys(screen, keys, WaitingFor::line)).kind,
               InputKind::interrupted);
     EXPECT_TRUE(keys.empty());

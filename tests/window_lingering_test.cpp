@@ -140,9 +140,9 @@ TEST_P(WindowLingeringEnds, ThenTheWindowClosesAndTheTextScreenIsLeftOnTheTermin
     show_text_screen(screen);
     set_colour(screen, colour::light_grey);
     put_text_line(screen, "Farewell");
-    GetParam().push(SDL_GetWindowID(presenter.window()));
+    GetParam().push(SDL_GetWindowID(probe(presenter).window()));
     presenter.finish(screen, {});
-    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_EQ(probe(presenter).window(), nullptr);
     EXPECT_EQ(SDL_WasInit(0), 0u);
     EXPECT_EQ(left_text(), "Farewell\n");
 }
@@ -161,11 +161,11 @@ TEST_F(WindowLingering, ShowsTheTextScreenTheEditorLeft) {
     set_colour(screen, colour::light_grey);
     move_cursor(screen, 1, 10);
     put_text_line(screen, "No Changes Saved.");
-    push_key(SDLK_SPACE, KMOD_NONE, SDL_GetWindowID(presenter.window()));
-    push_text(" ", SDL_GetWindowID(presenter.window()));
+    push_key(SDLK_SPACE, KMOD_NONE, SDL_GetWindowID(probe(presenter).window()));
+    push_text(" ", SDL_GetWindowID(probe(presenter).window()));
     presenter.finish(screen, {});
-    ASSERT_TRUE(presenter.last_frame());
-    expect_frame_shows_text(*presenter.last_frame(), screen.text_screen());
+    ASSERT_TRUE(probe(presenter).last_frame());
+    expect_frame_shows_text(*probe(presenter).last_frame(), screen.text_screen());
     EXPECT_EQ(left_text(), "         No Changes Saved.\n");
 }
 
@@ -199,7 +199,7 @@ TEST_P(WindowLingeringAfterTheTrap, ShowsTheTrapsLinesAsADosPromptWould) {
     ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen;
     GetParam().left(screen);
-    push_key(SDLK_ESCAPE, KMOD_NONE, SDL_GetWindowID(presenter.window()));
+    push_key(SDLK_ESCAPE, KMOD_NONE, SDL_GetWindowID(probe(presenter).window()));
     const std::vector<std::string> lines{"Unknown Error. Oh Well.",
                                          "BCDATA1.DAT: caf\xC3\xA9 \xE2\x82\xAC\tgone"};
     presenter.finish(screen, lines);
@@ -208,8 +208,8 @@ TEST_P(WindowLingeringAfterTheTrap, ShowsTheTrapsLinesAsADosPromptWould) {
     show_text_screen(expected);
     test::write_cells(expected, 1, 1, "Unknown Error. Oh Well.", colour::light_grey);
     test::write_cells(expected, 2, 1, "BCDATA1.DAT: caf\x82 ??gone", colour::light_grey);
-    ASSERT_TRUE(presenter.last_frame());
-    expect_frame_shows_text(*presenter.last_frame(), expected.text_screen());
+    ASSERT_TRUE(probe(presenter).last_frame());
+    expect_frame_shows_text(*probe(presenter).last_frame(), expected.text_screen());
     // The terminal gets what it got before; the editor itself repeats the lines there.
     const std::string before = lf::left_text(screen, TerminalKind::plain);
     EXPECT_EQ(left_text(), before);
@@ -233,10 +233,10 @@ TEST_P(WindowLingeringNotAfter, AnEndTheUserAlreadyAskedFor) {
     Screen screen;
     show_graphics_page(screen);
     KeyQueue keys;
-    GetParam().push(SDL_GetWindowID(presenter.window()));
+    GetParam().push(SDL_GetWindowID(probe(presenter).window()));
     EXPECT_FALSE(presenter.wait_for_keys(screen, keys, WaitingFor::menu).is_open());
     presenter.finish(screen, {});
-    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_EQ(probe(presenter).window(), nullptr);
     EXPECT_EQ(left_text(), "");
 }
 

@@ -72,17 +72,17 @@ TEST_P(WindowTooSmall, NeverCutsOffThePage) {
     ASSERT_TRUE(presenter.open_graphics().ok());
     int least_width = 0;
     int least_height = 0;
-    SDL_GetWindowMinimumSize(presenter.window(), &least_width, &least_height);
+    SDL_GetWindowMinimumSize(probe(presenter).window(), &least_width, &least_height);
     EXPECT_EQ(least_width, page_width);
     EXPECT_EQ(least_height, page_height);
-    expect_holds_the_page(presenter.window());
+    expect_holds_the_page(probe(presenter).window());
 
     // Shrunk later, by the user or a program, it still holds the whole page.
-    SDL_SetWindowSize(presenter.window(), GetParam().width, GetParam().height);
+    SDL_SetWindowSize(probe(presenter).window(), GetParam().width, GetParam().height);
     const Screen screen;
     KeyQueue keys;
     presenter.pause(screen, keys, std::chrono::milliseconds(0));
-    expect_holds_the_page(presenter.window());
+    expect_holds_the_page(probe(presenter).window());
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowTooSmall,
@@ -164,7 +164,7 @@ TEST_P(WindowStaleDisplay, IsNamedAsSuchAndTheLibrariesStayQuiet) {
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error(), "no display could be opened: " + c.reason);
     EXPECT_EQ(said, "");
-    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_EQ(probe(presenter).window(), nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 

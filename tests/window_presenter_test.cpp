@@ -84,8 +84,8 @@ TEST_P(WindowScaling, PageIsEnlargedByTheLargestWholeFactorAndCentred) {
     ASSERT_TRUE(presenter.open_graphics().ok());
     const Screen screen = patterned_page();
     present(presenter, screen);
-    ASSERT_TRUE(presenter.last_frame());
-    const CapturedFrame& frame = *presenter.last_frame();
+    ASSERT_TRUE(probe(presenter).last_frame());
+    const CapturedFrame& frame = *probe(presenter).last_frame();
     ASSERT_EQ(frame.width, c.window.width);
     ASSERT_EQ(frame.height, c.window.height);
     expect_frame_shows(frame, screen.pixels(), page_height, c.scale);
@@ -115,8 +115,8 @@ TEST_F(WindowPresenterTest, TextScreenIsShownAs640By400ThroughTheFont) {
     test::write_cells(screen, 2, 3, "Not saved", 7);
     screen.put_cell(25, 80, TextCell{0xDB, colour::yellow});  // a full block in the last cell
     present(presenter, screen);
-    ASSERT_TRUE(presenter.last_frame());
-    const CapturedFrame& frame = *presenter.last_frame();
+    ASSERT_TRUE(probe(presenter).last_frame());
+    const CapturedFrame& frame = *probe(presenter).last_frame();
     const auto indices = render_text_grid(screen.text_screen());
     ASSERT_EQ(indices.size(), static_cast<std::size_t>(page_width * 400));
     expect_frame_shows(frame, indices, 400, 2);
@@ -127,9 +127,9 @@ TEST_F(WindowPresenterTest, TextScreenIsShownAs640By400ThroughTheFont) {
 TEST_F(WindowPresenterTest, OpensATitledResizableWindowWithoutJoysticks) {
     WindowPresenter presenter(WindowFixture::test_options());
     ASSERT_TRUE(presenter.open_graphics().ok());
-    ASSERT_NE(presenter.window(), nullptr);
-    EXPECT_STREQ(SDL_GetWindowTitle(presenter.window()), "Leatherfist Character Editor");
-    EXPECT_NE(SDL_GetWindowFlags(presenter.window()) & SDL_WINDOW_RESIZABLE, 0u);
+    ASSERT_NE(probe(presenter).window(), nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(probe(presenter).window()), "Leatherfist Character Editor");
+    EXPECT_NE(SDL_GetWindowFlags(probe(presenter).window()) & SDL_WINDOW_RESIZABLE, 0u);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR |
                           SDL_INIT_HAPTIC),
               0u);
@@ -141,7 +141,7 @@ TEST_F(WindowPresenterTest, TheScreensTitleNoteJoinsTheTitle) {
     Screen screen = patterned_page();
     screen.set_title_note("read only");
     present(presenter, screen);
-    EXPECT_STREQ(SDL_GetWindowTitle(presenter.window()),
+    EXPECT_STREQ(SDL_GetWindowTitle(probe(presenter).window()),
                  "Leatherfist Character Editor (read only)");
 }
 
@@ -151,7 +151,7 @@ TEST_F(WindowPresenterTest, AVirtualDisplayCountsAsNoDisplayUnlessAllowed) {
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().rfind("no display could be opened: ", 0), 0u) << opened.error();
     EXPECT_NE(opened.error().find("dummy"), std::string::npos) << opened.error();
-    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_EQ(probe(presenter).window(), nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
@@ -172,21 +172,21 @@ TEST_F(WindowPresenterTest, RedrawsOnlyWhenThePageChangesOrTheWindowNeedsIt) {
     present(presenter, screen);
     present(presenter, screen);
     EXPECT_EQ(presenter.pause(screen, keys, std::chrono::milliseconds(0)), input_open);
-    EXPECT_EQ(presenter.frames_drawn(), 1u);
+    EXPECT_EQ(probe(presenter).frames_drawn(), 1u);
 
     change_something(screen);
     present(presenter, screen);
-    EXPECT_EQ(presenter.frames_drawn(), 2u);
+    EXPECT_EQ(probe(presenter).frames_drawn(), 2u);
 
     SDL_Event exposed{};
     exposed.type = SDL_WINDOWEVENT;
     exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-    exposed.window.windowID = SDL_GetWindowID(presenter.window());
+    exposed.window.windowID = SDL_GetWindowID(probe(presenter).window());
     ASSERT_EQ(SDL_PushEvent(&exposed), 1);
     presenter.pause(screen, keys, std::chrono::milliseconds(0));
-    EXPECT_EQ(presenter.frames_drawn(), 3u);
+    EXPECT_EQ(probe(presenter).frames_drawn(), 3u);
     presenter.pause(screen, keys, std::chrono::milliseconds(0));
-    EXPECT_EQ(presenter.frames_drawn(), 3u);
+    EXPECT_EQ(probe(presenter).frames_drawn(), 3u);
 }
 
 TEST_F(WindowPresenterTest, AResizedWindowIsRedrawnAtItsNewScale) {
@@ -195,11 +195,11 @@ TEST_F(WindowPresenterTest, AResizedWindowIsRedrawnAtItsNewScale) {
     KeyQueue keys;
     const Screen screen = patterned_page();
     present(presenter, screen);
-    SDL_SetWindowSize(presenter.window(), 1300, 1000);
+    SDL_SetWindowSize(probe(presenter).window(), 1300, 1000);
     presenter.pause(screen, keys, std::chrono::milliseconds(0));
-    ASSERT_TRUE(presenter.last_frame());
-    ASSERT_EQ(presenter.last_frame()->width, 1300);
-    expect_frame_shows(*presenter.last_frame(), screen.pixels(), page_height, 2);
+    ASSERT_TRUE(probe(presenter).last_frame());
+    ASSERT_EQ(probe(presenter).last_frame()->width, 1300);
+    expect_frame_shows(*probe(presenter).last_frame(), screen.pixels(), page_height, 2);
 }
 
 struct MarkCase {
@@ -223,8 +223,8 @@ TEST_P(WindowCursorMark, IsDrawnOverThePageInTheCurrentColour) {
     screen.set_input_cursor(InputCursor{5, 10, c.mode});
     const auto page_before = screen.pixels();
     present(presenter, screen);
-    ASSERT_TRUE(presenter.last_frame());
-    const CapturedFrame& frame = *presenter.last_frame();
+    ASSERT_TRUE(probe(presenter).last_frame());
+    const CapturedFrame& frame = *probe(presenter).last_frame();
 
     std::vector<std::uint8_t> expected = screen.pixels();
     for (int y = 16 * 5 - c.mark_rows; y < 16 * 5; ++y)
@@ -249,17 +249,17 @@ TEST_F(WindowPresenterTest, EachNewBellBeepsOnceAndABurstIsCut) {
     ASSERT_TRUE(presenter.open_graphics().ok());
     Screen screen = patterned_page();
     present(presenter, screen);
-    EXPECT_EQ(presenter.beeps_queued(), 0u);
+    EXPECT_EQ(probe(presenter).beeps_queued(), 0u);
     screen.ring_bell();
     screen.ring_bell();
     present(presenter, screen);
-    EXPECT_EQ(presenter.beeps_queued(), 2u);
+    EXPECT_EQ(probe(presenter).beeps_queued(), 2u);
     change_something(screen);
     present(presenter, screen);
-    EXPECT_EQ(presenter.beeps_queued(), 2u);
+    EXPECT_EQ(probe(presenter).beeps_queued(), 2u);
     for (int i = 0; i < 500; ++i) screen.ring_bell();
     present(presenter, screen);
-    EXPECT_LT(presenter.beeps_queued(), 10u);
+    EXPECT_LT(probe(presenter).beeps_queued(), 10u);
 }
 
 TEST_F(WindowPresenterTest, WithoutAnAudioDeviceTheBellIsSilent) {
@@ -269,8 +269,8 @@ TEST_F(WindowPresenterTest, WithoutAnAudioDeviceTheBellIsSilent) {
     Screen screen = patterned_page();
     screen.ring_bell();
     present(presenter, screen);
-    EXPECT_EQ(presenter.beeps_queued(), 0u);
-    EXPECT_EQ(presenter.frames_drawn(), 1u);
+    EXPECT_EQ(probe(presenter).beeps_queued(), 0u);
+    EXPECT_EQ(probe(presenter).frames_drawn(), 1u);
 }
 
 // Where ALSA finds no sound card its library complains on standard error; the
@@ -308,7 +308,7 @@ TEST_F(WindowPresenterTest, FinishClosesTheWindowQuitsSdlAndLeavesTheTextScreen)
     present(presenter, screen);
     presenter.finish(screen, {});
     ::close(ends[1]);
-    EXPECT_EQ(presenter.window(), nullptr);
+    EXPECT_EQ(probe(presenter).window(), nullptr);
     EXPECT_EQ(SDL_WasInit(0), 0u);
     char buffer[64] = {};
     const ssize_t n = ::read(ends[0], buffer, sizeof buffer);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "presenters/window/private/window.hpp"
+#include "presenters/window/private/window_probe.hpp"
 #include "test_support.hpp"
 
 namespace lf::test {

@@ -174,10 +174,6 @@ void WindowPresenter::close_window() {
     video_.reset();
 }
 
-const std::optional<CapturedFrame>& WindowPresenter::last_frame() const {
-    return canvas_ ? canvas_->last_frame() : last_frame_;
-}
-
 InputState WindowPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor) {
     return run_events(screen, keys, Until::key_queued, Clock::time_point::max());
 }

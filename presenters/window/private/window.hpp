@@ -1,6 +1,6 @@
 #pragma once
-// The window presenter itself, with the options and the observations that the
-// tests use; the editor makes one through make_window_presenter.
+// The window presenter itself, with the options that the tests use (what they
+// observe is in window_probe.hpp); the editor makes one through make_window_presenter.
 
 #include <SDL.h>
 #include <unistd.h>
@@ -62,16 +62,10 @@ public:
                      std::chrono::milliseconds length) override;
     void finish(const Screen& screen, std::span<const std::string> error_lines) override;
 
-    // For tests: the window, how it is drawn, the frames drawn so far, the last one when
-    // captured, and the beeps handed to the audio device.
-    SDL_Window* window() const { return window_.get(); }
-    // The renderer chosen and why, as the debug line says it.
-    const std::string& renderer_report() const { return renderer_report_; }
-    std::uint64_t frames_drawn() const { return frames_drawn_; }
-    const std::optional<CapturedFrame>& last_frame() const;
-    std::uint64_t beeps_queued() const { return beeper_.beeps_queued(); }
-
 private:
+    // The tests' view of what is drawn and heard.
+    friend class WindowProbe;
+
     using Clock = std::chrono::steady_clock;
     enum class Until { key_queued, time_passed };
 

@@ -1,39 +1,23 @@
+// Opening, drawing and closing the window; the event loop is in window_events.cpp
+// and the lingering end in window_linger.cpp.
+
 #include "presenters/window/private/window.hpp"
 
 #include <algorithm>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "presenters/left_screen.hpp"
-#include "presenters/left_text.hpp"
 #include "presenters/title.hpp"
 #include "presenters/window/private/display_probe.hpp"
+#include "presenters/window/private/icon_setting.hpp"
 #include "presenters/window/private/quiet_standard_error.hpp"
 #include "presenters/window/private/scaling.hpp"
-#include "presenters/window/private/window_icon.hpp"
 #include "screen/page.hpp"
 
 namespace lf {
 
 namespace {
-
-void set_icon(SDL_Window* window) {
-    // SDL copies the pixels; the table itself is never written.
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint32_t*>(window_icon_pixels.data()), icon_width, icon_height, 32,
-        icon_width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (icon == nullptr) return;
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
-}
-
-void keep_earliest(std::optional<std::chrono::steady_clock::time_point>& wake,
-                   std::optional<std::chrono::steady_clock::time_point> candidate) {
-    if (candidate && (!wake || *candidate < *wake)) wake = candidate;
-}
 
 // Events the editor has no use for would only wake it.
 void ignore_unused_events() {
@@ -131,7 +115,7 @@ Result<> WindowPresenter::open_window() {
         program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
     if (!window_) return no_display(sdl_reason());
-    set_icon(window_.get());
+    set_window_icon(window_.get());
     keep_minimum_size();
     SDL_ShowWindow(window_.get());
     // Only a shown window knows its size in pixels under HiDPI scaling.
@@ -181,110 +165,6 @@ InputState WindowPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, 
 InputState WindowPresenter::pause(const Screen& screen, KeyQueue& keys,
                                   std::chrono::milliseconds length) {
     return run_events(screen, keys, Until::time_passed, options_.clock() + length);
-}
-
-void WindowPresenter::finish(const Screen& screen, std::span<const std::string> error_lines) {
-    if (finished_) return;
-    finished_ = true;
-    // A closed window or an interrupt already said the user is done.
-    if (window_ && input_.is_open() && options_.linger == Linger::until_key)
-        linger(left_screen(screen, error_lines));
-    // The farewell is the user's before the window goes, whatever its teardown meets.
-    write_left_text(screen, options_.text_fd);
-    close_window();
-}
-
-// Blocks on SDL's events until a key, a close or a quit; redraws when the window needs it.
-void WindowPresenter::linger(const Screen& screen) {
-    lingering_ = true;
-    KeyQueue keys;
-    run_events(screen, keys, Until::key_queued, Clock::time_point::max());
-    lingering_ = false;
-    // The screen shown dies with this call.
-    shown_ = {};
-}
-
-InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Until until,
-                                       Clock::time_point deadline) {
-    if (!window_) return input_closed;
-    for (;;) {
-        SDL_Event event;
-        while (input_.is_open() && SDL_PollEvent(&event) == 1) handle(event, keys);
-        if (!input_.is_open()) return input_;
-        refresh(screen);
-        if (until == Until::key_queued && !keys.empty()) return input_open;
-
-        const auto now = options_.clock();
-        std::optional<Clock::time_point> wake;
-        if (until == Until::time_passed) {
-            if (now >= deadline) return input_open;
-            wake = deadline;
-        }
-        if (mark_area(screen)) keep_earliest(wake, next_blink(blink_, now));
-        keep_earliest(wake, beeper_.next_settle());
-
-        int got = 0;
-        if (wake) {
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            got = SDL_WaitEventTimeout(&event,
-                                       static_cast<int>(std::clamp<decltype(ms)>(ms, 1, INT_MAX)));
-        } else {
-            got = SDL_WaitEvent(&event);
-            // Waiting without end failed: no key can come any more.
-            if (got == 0) return input_closed;
-        }
-        if (got == 1) handle(event, keys);
-    }
-}
-
-void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
-    switch (event.type) {
-        case SDL_QUIT:
-            // Closing the window sends its close event first; a quit on its own is
-            // SDL's word for SIGINT or SIGTERM, an interrupt from outside.
-            if (input_.is_open()) input_ = interrupted_by(SIGINT);
-            return;
-        case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    input_ = input_closed;
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                    keep_minimum_size();
-                    window_stale_ = true;
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_RESTORED:
-                    window_stale_ = true;
-                    break;
-                default:
-                    break;
-            }
-            return;
-        case SDL_RENDER_TARGETS_RESET:
-            window_stale_ = true;
-            return;
-        case SDL_RENDER_DEVICE_RESET:
-            if (canvas_ != nullptr && canvas_->forgets_page_on(event)) shown_.version.reset();
-            window_stale_ = true;
-            return;
-        case SDL_KEYDOWN:
-            if (lingering_ && event.key.repeat != 0) return;
-            break;
-        default:
-            break;
-    }
-    for (const Key key : keys_of_event(translation_, event)) {
-        if (key.is(key_interrupt)) {
-            input_ = interrupted_by(SIGINT);
-            return;
-        }
-        keys.push(key);
-    }
 }
 
 void WindowPresenter::refresh(const Screen& screen) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the presenters that draw pixels share about their frames: which rows changed
-// since the frame last shown, where the line input's mark goes, and its blink.
+// What the presenters share about their frames: which rows changed since the frame
+// last shown; and for those that draw pixels, where the line input's mark goes and
+// its blink.
 // Kept to the header, so every presenter's build has it without a source of its own.
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "presenters/frame_tracking.hpp"
 #include "screen/code_page_437.hpp"
 #include "screen/font.hpp"
 #include "screen/glyph_rows.hpp"
@@ -121,7 +122,7 @@ void render_rows(const Screen& screen, TerminalLook look, std::optional<std::uin
                  std::span<TerminalCell> cells) {
     const int rows = screen.mode() == DisplayMode::startup_text ? 0 : screen.grid().rows();
     for (int row = 1; row <= page_rows; ++row) {
-        if (since && screen.row_version(row) <= *since) continue;
+        if (!row_changed(screen, row, since)) continue;
         const std::span<TerminalCell> line =
             cells.subspan(static_cast<std::size_t>((row - 1) * text_columns), text_columns);
         if (row > rows) {

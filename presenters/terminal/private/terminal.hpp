@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input/presenter.hpp"
+#include "presenters/frame_tracking.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
 #include "presenters/terminal/private/frame_writer.hpp"
 #include "presenters/terminal/private/terminal_keys.hpp"
@@ -81,8 +82,8 @@ private:
     bool too_small_ = false;
     std::uint64_t bells_rung_ = 0;
     std::string title_note_shown_;
-    // The screen's version that cells_ was rendered from; none: render every row.
-    std::optional<std::uint64_t> rendered_version_;
+    // The screen that cells_ was rendered from, to render only the rows it changed.
+    ShownFrame rendered_;
     std::vector<TerminalCell> cells_;
 };
 

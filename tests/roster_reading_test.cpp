@@ -186,7 +186,7 @@ TEST_F(RosterReadingTest, JsonKeysAndTypes) {
 TEST_F(RosterReadingTest, TableColumnsLineUpByDisplayWidth) {
     write(test::join({boxer({.name = "Al"}), boxer({.name = "\xEA\x01\x82 Long Name Here"}),
                       boxer({.name = "Bo", .money = 5})}));
-    const auto run = roster({"list", "--format", "table"});
+    const auto run = roster({"list", "--format", "table", "--wide"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const auto lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 4u);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/deferred_signals.hpp"
+#include "common/failure.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/roster_access.hpp"
 
@@ -13,23 +14,49 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The fields that differ, one line each; returns how many.
-std::uint64_t print_change(RosterFile& roster, const RecordChange& change, std::ostream& out) {
-    WorkingRecord record;
-    read_record(roster, change.record_number, record);
-    const std::string name = name_text_of(record);
-    WorkingRecord after = record;
+// The fields that differ, one line each unless the lines are left out; returns how
+// many. The record is read again for its name; its editable cells come from the
+// change, so that it reads the same before and after the write.
+std::uint64_t print_change(RosterFile& roster, const RecordChange& change, ChangeLines lines,
+                           std::ostream& out) {
+    WorkingRecord before;
+    read_record(roster, change.record_number, before);
+    for (std::size_t i = 0; i < editable_cells.size(); ++i)
+        before.cells[static_cast<std::size_t>(editable_cells[i])] = change.old_cells[i];
+    WorkingRecord after = before;
     apply_new_cells(after, change);
+    const std::string name = name_text_of(before);
     std::uint64_t fields = 0;
     for (Column column : writable_columns) {
-        const std::uint32_t old_value = stored_value(record, column);
+        const std::uint32_t old_value = stored_value(before, column);
         const std::uint32_t new_value = stored_value(after, column);
         if (old_value == new_value) continue;
-        out << "record " << change.record_number << " (" << name << "): " << column_name(column)
-            << ' ' << old_value << " -> " << new_value << '\n';
+        if (lines == ChangeLines::each)
+            out << "record " << change.record_number << " (" << name << "): " << column_name(column)
+                << ' ' << old_value << " -> " << new_value << '\n';
         ++fields;
     }
     return fields;
+}
+
+std::uint64_t print_changes(RosterFile& roster, const std::vector<RecordChange>& changes,
+                            ChangeLines lines, std::ostream& out) {
+    std::uint64_t fields = 0;
+    for (const RecordChange& change : changes) fields += print_change(roster, change, lines, out);
+    return fields;
+}
+
+// The save closes the roster; the lines after it read the file the name means now.
+std::uint64_t print_changes_again(const RosterFile& saved, const std::vector<RecordChange>& changes,
+                                  ChangeLines lines, std::ostream& out) {
+    RosterFile again;
+    again.path = roster_path(saved);
+    open_existing_roster(again, RosterAccess::read_only);
+    return print_changes(again, changes, lines, out);
+}
+
+std::string what_changes(std::uint64_t fields, std::size_t boxers) {
+    return plural(fields, "field", "fields") + " of " + plural(boxers, "boxer", "boxers");
 }
 
 }  // namespace
@@ -52,24 +79,41 @@ int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, Write
         streams.out << "nothing to change; nothing was written\n";
         return 0;
     }
-    std::uint64_t fields = 0;
-    for (const RecordChange& change : changes) fields += print_change(roster, change, streams.out);
-    const std::string what =
-        plural(fields, "field", "fields") + " of " + plural(changes.size(), "boxer", "boxers");
     if (write == WriteMode::dry_run) {
-        streams.out << "would change " << what << "; nothing was written (dry run)\n";
+        const std::uint64_t fields =
+            print_changes(roster, changes, streams.change_lines, streams.out);
+        streams.out << "would change " << what_changes(fields, changes.size())
+                    << "; nothing was written (dry run)\n";
         return 0;
     }
-    streams.out << std::flush;
-    DeferredSignals deferred;
-    const std::filesystem::path kept =
-        save_roster_changes(roster, changes, backup, lock_notice_to(streams.err));
-    streams.out << "changed " << what << " in " << roster_path(roster).string();
+    std::filesystem::path kept;
+    int signal_number = 0;
+    {
+        DeferredSignals deferred;
+        try {
+            kept = save_roster_changes(roster, changes, backup, lock_notice_to(streams.err));
+        } catch (const Failure&) {
+            // What it would have changed; the failure's own line says what the file holds.
+            try {
+                const std::uint64_t fields =
+                    print_changes_again(roster, changes, streams.change_lines, streams.out);
+                streams.out << "would change " << what_changes(fields, changes.size())
+                            << "; the write failed\n";
+            } catch (const Failure&) {
+                // The roster cannot be read again: the failure's line is enough.
+            }
+            throw;
+        }
+        signal_number = deferred.take_pending();
+    }
+    // A signal during the write asked to stop: the closing line says the write was done.
+    const ChangeLines lines = signal_number == 0 ? streams.change_lines : ChangeLines::none;
+    const std::uint64_t fields = print_changes_again(roster, changes, lines, streams.out);
+    streams.out << "changed " << what_changes(fields, changes.size()) << " in "
+                << roster_path(roster).string();
     if (!kept.empty()) streams.out << "; the old roster is in " << kept.string();
     streams.out << '\n';
-    if (const int signal_number = deferred.take_pending(); signal_number != 0)
-        return 128 + signal_number;
-    return 0;
+    return signal_number == 0 ? 0 : 128 + signal_number;
 }
 
 }  // namespace lf

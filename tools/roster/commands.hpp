@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,14 +27,28 @@ struct RosterChoice {
 enum class Format { table, csv, json, text };
 enum class WriteMode { write, dry_run };
 enum class NameCheck { match, ignore };
+// A table fits 80 columns (short headers, long names cut), or shows every column whole.
+enum class TableWidth { fit, wide };
+// -q leaves out the line of each changed field; the closing line stays.
+enum class ChangeLines { each, none };
 
 struct Streams {
     std::ostream& out;
     std::ostream& err;
+    ChangeLines change_lines = ChangeLines::each;
 };
 
-int run_list(const RosterChoice& roster, Format format, Streams streams);
-int run_show(const RosterChoice& roster, std::uint64_t record, Format format, Streams streams);
+// A record number as given: from 1, in digits of any length. Past the largest
+// std::uint64_t, which no roster reaches, `value` stays at that largest, and
+// messages name the number by `digits`.
+struct RecordNumber {
+    std::uint64_t value = 0;
+    std::string digits;
+};
+
+int run_list(const RosterChoice& roster, Format format, TableWidth width, Streams streams);
+int run_show(const RosterChoice& roster, const RecordNumber& record, Format format,
+             Streams streams);
 // An empty `output` writes to `streams.out`.
 int run_export(const RosterChoice& roster, Format format, const std::filesystem::path& output,
                Streams streams);
@@ -58,7 +73,7 @@ struct Assignment {
 Result<Assignment> parse_assignment(std::string_view text);
 
 struct SetOptions {
-    std::uint64_t record = 0;
+    RecordNumber record;
     std::vector<Assignment> assignments;
     WriteMode write = WriteMode::write;
     BackupPolicy backup;  // numbered backups kept; none with --no-backup

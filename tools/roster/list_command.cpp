@@ -1,7 +1,5 @@
 #include "tools/roster/list_command.hpp"
 
-#include <algorithm>
-
 #include "tools/roster/csv_output.hpp"
 #include "tools/roster/json_output.hpp"
 #include "tools/roster/row_stream.hpp"
@@ -11,26 +9,24 @@
 namespace lf {
 namespace {
 
-// The table reads the roster twice: once for the widest name, then for the rows.
-void write_table(RosterFile& file, OutputBuffer& buffer) {
-    std::size_t widest_name = 0;
-    for_each_record(file, [&](const WorkingRecord& record, std::size_t, std::uint64_t) {
-        widest_name = std::max(widest_name, display_width(name_text_of(record)));
-    });
-    const TableLayout layout = table_layout(records_in(file), widest_name);
+// The table reads the roster twice: once for the widest values, then for the rows.
+void write_table(RosterFile& file, TableWidth width, OutputBuffer& buffer) {
+    TableMeasure measure;
+    for_each_row(file, [&](const BoxerRow& row) { measure_row(measure, row); });
+    const TableLayout layout = table_layout(width, records_in(file), measure);
     append_table_header(buffer.text, layout);
     for_each_row(file, [&](const BoxerRow& row) {
         append_table_row(buffer.text, layout, row);
         flush_when_full(buffer);
     });
+    append_table_end(buffer.text, layout);
 }
 
-}  // namespace
-
-void write_rows(RosterFile& file, Format format, std::ostream& out, const std::string& out_name) {
+void write_list(RosterFile& file, Format format, TableWidth width, std::ostream& out,
+                const std::string& out_name) {
     OutputBuffer buffer{out, out_name, {}};
     if (format == Format::table) {
-        write_table(file, buffer);
+        write_table(file, width, buffer);
     } else if (format == Format::json) {
         JsonArray array;
         for_each_row(file, [&](const BoxerRow& row) {
@@ -49,10 +45,16 @@ void write_rows(RosterFile& file, Format format, std::ostream& out, const std::s
     flush_output(buffer);
 }
 
-int run_list(const RosterChoice& roster, Format format, Streams streams) {
+}  // namespace
+
+void write_rows(RosterFile& file, Format format, std::ostream& out, const std::string& out_name) {
+    write_list(file, format, TableWidth::fit, out, out_name);
+}
+
+int run_list(const RosterChoice& roster, Format format, TableWidth width, Streams streams) {
     RosterFile file;
     open_chosen_roster(file, roster, RosterAccess::read_only);
-    write_rows(file, format, streams.out, "standard output");
+    write_list(file, format, width, streams.out, "standard output");
     return 0;
 }
 

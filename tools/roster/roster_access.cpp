@@ -16,10 +16,10 @@ std::uint64_t record_count_of(std::uint64_t file_length) {
     return (file_length + record_size - 1) / record_size;
 }
 
-void check_record_exists(const RosterFile& file, std::uint64_t number) {
+void check_record_exists(const RosterFile& file, const RecordNumber& number) {
     const std::uint64_t records = record_count_of(roster_length(file));
-    if (number == 0 || number > records)
-        throw Failure(FailureCode::other, "there is no record " + std::to_string(number) + " in " +
+    if (number.value == 0 || number.value > records)
+        throw Failure(FailureCode::other, "there is no record " + number.digits + " in " +
                                               roster_path(file).string() + ", which holds " +
                                               std::to_string(records) +
                                               " records; nothing was written");

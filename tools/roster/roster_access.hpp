@@ -16,7 +16,7 @@ std::uint64_t record_count_of(std::uint64_t file_length);
 
 // Fails, in the same words for every command, unless the roster holds record
 // `number` (from 1).
-void check_record_exists(const RosterFile& file, std::uint64_t number);
+void check_record_exists(const RosterFile& file, const RecordNumber& number);
 
 // Reads record `number` (from 1) into `record` and returns how many of its bytes
 // the file holds (208, or fewer for an incomplete last record). Reading in order

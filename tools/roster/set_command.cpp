@@ -13,12 +13,12 @@ int run_set(const RosterChoice& choice, const SetOptions& options, Streams strea
     open_chosen_roster(roster, choice, access_for(options.write));
     check_record_exists(roster, options.record);
     WorkingRecord record;
-    const std::size_t length = read_record(roster, options.record, record);
+    const std::size_t length = read_record(roster, options.record.value, record);
     const RecordBytes read = record.cells;
     for (const Assignment& assignment : options.assignments)
         store(record, assignment.column, assignment.value);
     std::vector<RecordChange> changes;
-    if (auto change = change_between(options.record, read, length, record))
+    if (auto change = change_between(options.record.value, read, length, record))
         changes.push_back(*change);
     return print_and_save(roster, changes, options.write, options.backup, streams);
 }

@@ -93,11 +93,12 @@ void append_cells(std::string& out, const WorkingRecord& record, std::size_t byt
 
 }  // namespace
 
-int run_show(const RosterChoice& roster, std::uint64_t record_number, Format format,
+int run_show(const RosterChoice& roster, const RecordNumber& record_given, Format format,
              Streams streams) {
     RosterFile file;
     open_chosen_roster(file, roster, RosterAccess::read_only);
-    check_record_exists(file, record_number);
+    check_record_exists(file, record_given);
+    const std::uint64_t record_number = record_given.value;
     const std::uint64_t count = records_in(file);
     WorkingRecord record;
     const std::size_t bytes = read_record(file, record_number, record);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/roster/import_numbers.hpp"
 #include "tools/roster/import_rows.hpp"
 
 namespace lf {
@@ -39,6 +40,10 @@ struct CsvReading {
     std::uint64_t row_line = 1;  // where the row being parsed started
     bool row_begun = false;      // a byte other than a line end came since the last row
     std::size_t field = 0;       // fields of the row so far
+    bool row_has_value = false;  // a field of the row holds more than blanks
+    // The first field of the row with a value where the header names no column.
+    std::optional<std::size_t> stray_field;
+    std::size_t named_width = 0;  // the header up to its last named column
     std::vector<std::string> header_names;
     ImportRow row;
 };
@@ -73,7 +78,12 @@ void add_field(void* data, std::size_t size, void* context) {
         reading.header_names.emplace_back(text);
         return;
     }
-    if (index >= reading.header.size() || !reading.header[index]) return;
+    const bool blank = without_blanks(text).empty();
+    reading.row_has_value = reading.row_has_value || !blank;
+    if (index >= reading.header.size() || !reading.header[index]) {
+        if (!blank && !reading.stray_field) reading.stray_field = index;
+        return;
+    }
     ImportValue& value = reading.row[*reading.header[index]];
     value.kind = ValueKind::csv_text;
     value.text.assign(text);
@@ -85,6 +95,10 @@ void check_header(CsvReading& reading) {
     for (const std::string& name : reading.header_names) {
         const std::optional<Column> column = column_named(name);
         reading.header.push_back(column);
+        // A spreadsheet writes the empty columns after the table too; each must stay
+        // empty, as no value can be told its column without a name.
+        if (without_blanks(name).empty()) continue;
+        reading.named_width = reading.header.size();
         if (!column) {
             report_problem(reading.check, reading.row_line, name, unknown_column_message());
         } else if (given[static_cast<std::size_t>(*column)]) {
@@ -115,17 +129,28 @@ void end_row(int, void* context) {
         if (!reading.header_fine) reading.check.stopped = true;
         return;
     }
-    if (fields != reading.header.size()) {
-        report_problem(reading.check, reading.row_line, "row",
-                       "has " + std::to_string(fields) + " fields, the header " +
-                           std::to_string(reading.header.size()));
-    } else {
-        check_row(reading.check, reading.row);
+    const std::optional<std::size_t> stray = reading.stray_field;
+    const bool has_value = reading.row_has_value;
+    reading.stray_field.reset();
+    reading.row_has_value = false;
+    // Rows of nothing but commas and blanks are what a spreadsheet leaves below a table.
+    if (has_value) {
+        if (fields < reading.named_width || (stray && *stray >= reading.header.size())) {
+            report_problem(reading.check, reading.row_line, "row",
+                           "has " + std::to_string(fields) + " fields, the header " +
+                               std::to_string(reading.header.size()));
+        } else {
+            if (stray)
+                report_problem(reading.check, reading.row_line, "row",
+                               "field " + std::to_string(*stray + 1) +
+                                   " has a value, but the header gives its column no name");
+            check_row(reading.check, reading.row);
+        }
     }
     for (ImportValue& value : reading.row.values) value.kind = ValueKind::absent;
 }
 
-// Spaces are part of a value, so that " 5" is refused rather than read as 5.
+// Spaces are part of a value, so that a name keeps its own; numbers are read without them.
 int no_space(unsigned char) {
     return 0;
 }

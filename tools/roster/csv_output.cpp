@@ -59,9 +59,19 @@ char* put_number(char* at, std::uint64_t value) {
 // UTF-8 bytes; the 16 numbers take up to 20 digits and a comma each.
 constexpr std::size_t room_for_numbers = 16 * 21 + 8;
 constexpr std::size_t room_on_stack =
-    2 * (record_size - cell::name_start - 1) * 3 + 2 + room_for_numbers;
+    2 * (record_size - cell::name_start - 1) * 3 + 3 + room_for_numbers;
+
+bool needs_formula_guard(std::string_view name) {
+    const std::size_t first = name.find_first_not_of('\'');
+    return first != std::string_view::npos &&
+           std::string_view("=+-@\t\r").find(name[first]) != std::string_view::npos;
+}
 
 }  // namespace
+
+std::string name_as_csv_guards_it(std::string_view name) {
+    return needs_formula_guard(name) ? "'" + std::string(name) : std::string(name);
+}
 
 void append_csv_field(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
@@ -88,13 +98,19 @@ void append_csv_header(std::string& out) {
 void append_csv_row(std::string& out, const BoxerRow& row) {
     std::array<char, room_on_stack> on_stack;
     std::string on_heap;  // for a name longer than any roster holds
-    if (room_for_field(row.name) + room_for_numbers > on_stack.size())
-        on_heap.resize(room_for_field(row.name) + room_for_numbers);
+    const bool guarded = needs_formula_guard(row.name);
+    const std::size_t room = room_for_field(row.name) + (guarded ? 1 : 0) + room_for_numbers;
+    if (room > on_stack.size()) on_heap.resize(room);
     char* const line = on_heap.empty() ? on_stack.data() : on_heap.data();
 
     char* at = put_number(line, row.record);
     *at++ = ',';
-    at = put_field(at, row.name);
+    if (guarded) {
+        const std::string name = name_as_csv_guards_it(row.name);
+        at = put_field(at, name);
+    } else {
+        at = put_field(at, row.name);
+    }
     for (const FieldSpec& spec : field_specs) {
         if (spec.field == Field::name) continue;
         *at++ = ',';

@@ -9,7 +9,9 @@
 #include <ostream>
 
 #include "common/failure.hpp"
+#include "tools/roster/csv_output.hpp"
 #include "tools/roster/field_values.hpp"
+#include "tools/roster/import_numbers.hpp"
 #include "tools/roster/roster_access.hpp"
 #include "tools/roster/visible_text.hpp"
 
@@ -38,20 +40,23 @@ Result<std::string_view> number_text(const ImportValue& value) {
         case ValueKind::json_string:
             return Error{"\"" + visible_excerpt(value.text) + "\" is a string, not a number"};
         case ValueKind::json_bool:
-            return Error{std::string(value.flag ? "true" : "false") + " is not a number"};
+            // csvkit writes a column of nothing but 0 and 1 as booleans.
+            return std::string_view(value.flag ? "1" : "0");
         default:
             return Error{visible_excerpt(value.text) + " is not a number"};
     }
 }
 
-// A read-only value must be what the roster holds; returns false after a problem.
+// A read-only value must be what the roster holds, in whatever form it is written;
+// returns false after a problem.
 bool check_same(ImportCheck& check, const ImportValue& value, Column column,
-                const std::string& expected, const Result<std::string_view>& given) {
+                const std::string& expected, const Result<std::string_view>& given,
+                const std::optional<std::string>& meant) {
     if (!given) {
         report_problem(check, value.line, column_name(column), given.error());
         return false;
     }
-    if (*given == expected) return true;
+    if (meant == expected) return true;
     report_problem(check, value.line, column_name(column),
                    "is read only: the roster holds " + expected + ", the file says " +
                        visible_excerpt(*given));
@@ -60,8 +65,33 @@ bool check_same(ImportCheck& check, const ImportValue& value, Column column,
 
 Result<std::string_view> complete_text(const ImportValue& value) {
     if (value.kind == ValueKind::json_bool) return std::string_view(value.flag ? "true" : "false");
-    if (value.kind == ValueKind::csv_text) return std::string_view(value.text);
+    if (value.kind == ValueKind::csv_text || value.kind == ValueKind::json_number)
+        return std::string_view(value.text);
     return Error{in_quotes(value.text) + " is not true or false"};
+}
+
+// "true" or "false" for what the value says, in whatever letter case or number form.
+std::optional<std::string> truth_meant(const ImportValue& value) {
+    if (value.kind == ValueKind::json_bool) return value.flag ? "true" : "false";
+    const std::optional<bool> truth = truth_of(value.text);
+    if (!truth) return std::nullopt;
+    return *truth ? "true" : "false";
+}
+
+std::optional<std::string> digits_meant(const Result<std::string_view>& text) {
+    return text ? whole_number_digits(*text) : std::nullopt;
+}
+
+// The text for a check of its range: a number written in another form is checked
+// as its plain digits, and named in the message as it was written.
+Result<std::uint32_t> checked_value(Column column, std::string_view written,
+                                    const std::optional<std::string>& digits) {
+    if (!digits) return value_for(column, written);
+    Result<std::uint32_t> value = value_for(column, *digits);
+    if (value || *digits == written) return value;
+    std::string message = value.error();
+    if (message.starts_with(*digits)) message.replace(0, digits->size(), std::string(written));
+    return Error{message};
 }
 
 // The row's record number, or 0 after a problem.
@@ -76,13 +106,12 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
         report_problem(check, value.line, "record", text.error());
         return 0;
     }
+    // csvjson writes every number with a fraction: record 1 as 1.0.
+    const std::optional<std::string> digits = whole_number_digits(*text);
     std::uint64_t number = 0;
-    bool digits = !text->empty() && text->size() <= 19;
-    for (char c : *text) {
-        digits = digits && c >= '0' && c <= '9';
-        if (digits) number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (!digits || number == 0 || number > check.records) {
+    if (digits && digits->size() <= 19)
+        for (char c : *digits) number = number * 10 + static_cast<unsigned>(c - '0');
+    if (number == 0 || number > check.records) {
         report_problem(check, value.line, "record",
                        "there is no record " + visible_excerpt(*text) + " in the roster of " +
                            std::to_string(check.records) + " records");
@@ -90,7 +119,7 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
     }
     if (!check.seen.add(number)) {
         report_problem(check, value.line, "record",
-                       "record " + visible_excerpt(*text) + " is on an earlier row too");
+                       "record " + std::to_string(number) + " is on an earlier row too");
         // Its values are still checked, so that every problem of the file is listed.
     }
     return number;
@@ -103,13 +132,18 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
 
 }  // namespace
 
+bool is_standard_input(const std::filesystem::path& path) {
+    return path == "-";
+}
+
 ImportFile::ImportFile(const std::filesystem::path& path)
-    : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    : path_(is_standard_input(path) ? "standard input" : path),
+      fd_(is_standard_input(path) ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (fd_ < 0) fail_reading(path_, errno);
 }
 
 ImportFile::~ImportFile() {
-    ::close(fd_);
+    if (fd_ != STDIN_FILENO) ::close(fd_);
 }
 
 std::size_t ImportFile::read_some(char* into, std::size_t size) {
@@ -180,7 +214,8 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         if (name.kind != ValueKind::csv_text && name.kind != ValueKind::json_string) {
             report_problem(check, name.line, "name", visible_excerpt(name.text) + " is not a name");
             fine = false;
-        } else if (check.names == NameCheck::match && name.text != boxer().name) {
+        } else if (check.names == NameCheck::match && name.text != boxer().name &&
+                   name.text != name_as_csv_guards_it(boxer().name)) {
             report_problem(check, name.line, "name",
                            in_quotes(name.text) + " is not the name of record " +
                                std::to_string(number) + ", " + in_quotes(boxer().name) +
@@ -192,12 +227,12 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         const ImportValue& value = row[column];
         if (value.kind != ValueKind::absent)
             fine = check_same(check, value, column, std::to_string(number_in(boxer(), column)),
-                              number_text(value)) &&
+                              number_text(value), digits_meant(number_text(value))) &&
                    fine;
     }
     if (const ImportValue& complete = row[Column::complete]; complete.kind != ValueKind::absent)
         fine = check_same(check, complete, Column::complete, boxer().complete ? "true" : "false",
-                          complete_text(complete)) &&
+                          complete_text(complete), truth_meant(complete)) &&
                fine;
 
     for (Column column : writable_columns) {
@@ -208,11 +243,16 @@ void check_row(ImportCheck& check, const ImportRow& row) {
             column == Column::money && value.kind == ValueKind::json_string && value.text == "max";
         const Result<std::string_view> text =
             max_money ? Result<std::string_view>(value.text) : number_text(value);
+        const std::optional<std::string> digits = max_money ? std::nullopt : digits_meant(text);
+        // The roster's own value is taken back as it is, even one out of its range.
+        if (digits && *digits == std::to_string(stored_value(record, column))) continue;
         const Result<std::uint32_t> parsed =
-            text ? value_for(column, *text) : Result<std::uint32_t>(Error{text.error()});
+            text ? checked_value(column, without_blanks(*text), digits)
+                 : Result<std::uint32_t>(Error{text.error()});
         if (!parsed) {
-            report_problem(check, value.line, column_name(column),
-                           text ? with_excerpt(parsed.error(), *text) : parsed.error());
+            report_problem(
+                check, value.line, column_name(column),
+                text ? with_excerpt(parsed.error(), without_blanks(*text)) : parsed.error());
             fine = false;
             continue;
         }

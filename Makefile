@@ -7,6 +7,9 @@ PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-jso
             libncurses-dev fiu-utils libfiu-dev libcsv-dev
 # The tests also check the manual pages and the desktop entry.
 DOC_CHECK_PACKAGES := mandoc desktop-file-utils
+# The programs whose files the spreadsheet round-trip test imports; LibreOffice
+# without its recommends, which the headless conversion does not need.
+SHEET_TEST_PACKAGES := libreoffice-calc-nogui python3-pandas csvkit
 # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
 PACKAGE_PACKAGES := dpkg-dev lintian
 BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
@@ -23,7 +26,7 @@ define install_missing
 	  echo "Installing Debian packages:" $$missing; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=; elif command -v sudo >/dev/null; then SUDO=sudo; \
 	  else echo "Please install these Debian packages as root: $$missing" >&2; exit 1; fi; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $(2) $$missing; \
 	fi
 endef
 
@@ -34,6 +37,7 @@ all: build
 
 deps:
 	$(call install_missing,$(PACKAGES) $(DOC_CHECK_PACKAGES))
+	$(call install_missing,$(SHEET_TEST_PACKAGES),--no-install-recommends)
 
 build: deps
 	cmake --preset default >/dev/null

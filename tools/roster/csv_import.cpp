@@ -135,7 +135,9 @@ void end_row(int, void* context) {
     reading.row_has_value = false;
     // Rows of nothing but commas and blanks are what a spreadsheet leaves below a table.
     if (has_value) {
-        if (fields < reading.named_width || (stray && *stray >= reading.header.size())) {
+        // A spreadsheet writes its empty columns into the header too, so a row can be
+        // short of them but not longer than the header.
+        if (fields < reading.named_width || fields > reading.header.size()) {
             report_problem(reading.check, reading.row_line, "row",
                            "has " + std::to_string(fields) + " fields, the header " +
                                std::to_string(reading.header.size()));

@@ -98,7 +98,7 @@ TEST_F(ReplayToolTest, AfterTheErrorTrapTheClearedTextScreenIsShown) {
     EXPECT_EQ(report["cursor"]["column"], 1);
     ASSERT_EQ(report["rows"].size(), 25u);
     for (const auto& row : report["rows"]) EXPECT_EQ(row, std::string(80, ' '));
-    EXPECT_EQ(run.err.substr(0, 24), "Unknown Error. Oh Well.\n");
+    EXPECT_EQ(run.err.substr(0, 44), "leatherfist-replay: Unknown Error. Oh Well.\n");
     EXPECT_NE(run.err.find("BCDATA1.DAT"), std::string::npos) << run.err;
     // The PNG header's width and height: the 640 x 400 text screen, not the page.
     const auto png_bytes = test::read_bytes(png);

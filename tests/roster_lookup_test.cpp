@@ -98,9 +98,11 @@ TEST(RosterLookupTrap, TwoVariantsAreNamedOnStandardError) {
     const auto report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["exit_status"], 1);
     const std::string dir = folder.path().string() + "/";
-    EXPECT_EQ(run.err, "Unknown Error. Oh Well.\ncannot choose between " + dir + "BCDATA1.dat, " +
-                           dir + "Bcdata1.DAT and " + dir +
-                           "bcdata1.dat: rename the one to keep to BCDATA1.DAT\n");
+    EXPECT_EQ(
+        run.err,
+        "leatherfist-replay: Unknown Error. Oh Well.\nleatherfist-replay: cannot choose between " +
+            dir + "BCDATA1.dat, " + dir + "Bcdata1.DAT and " + dir +
+            "bcdata1.dat: rename the one to keep to BCDATA1.DAT\n");
     EXPECT_FALSE(std::filesystem::exists(folder.roster()));
 }
 

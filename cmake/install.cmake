@@ -27,6 +27,12 @@ endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${LF_COMPRESSED_MANUAL_PAGES})
 install(FILES ${LF_COMPRESSED_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Shell completion, where bash-completion loads it by the program's name.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-editor
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-replay
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-roster
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # The desktop entry starts the editor in the home folder; its icon is the window's,
 # drawn with it for leatherfist_window (cmake/window.cmake).
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/desktop/leatherfist-editor.desktop

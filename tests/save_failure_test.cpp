@@ -117,7 +117,8 @@ TEST_F(SaveFailureTest, EachFaultLeavesTheOldOrTheNewRecordAndSaysWhich) {
         if (cause.empty()) {
             EXPECT_EQ(run.err, "");
         } else {
-            EXPECT_EQ(run.err, "Unknown Error. Oh Well.\n" + cause + "\n");
+            EXPECT_EQ(run.err, "leatherfist-replay: Unknown Error. Oh Well.\nleatherfist-replay: " +
+                                   cause + "\n");
         }
         EXPECT_EQ(test::read_bytes(folder.roster()), c.file == FileAfter::old ? original : saved());
     }

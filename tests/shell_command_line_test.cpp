@@ -234,6 +234,16 @@ TEST_F(ReplayCommandLine, VersionAndHelp) {
             << placeholder;
 }
 
+// "--" ends the options, so that a script may start with '-'.
+TEST_F(ReplayCommandLine, AScriptAfterTwoDashes) {
+    for (const std::string script : {"n", "-n"}) {
+        SCOPED_TRACE(script);
+        const ProgramRun run = replay({"--", script});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["waiting_for"], "menu");
+    }
+}
+
 TEST_F(ReplayCommandLine, OneOutputCanGoToStandardOutput) {
     const ProgramRun png = replay({"--png", "-"});
     ASSERT_EQ(png.exit_status, 0) << png.err;
@@ -252,6 +262,7 @@ TEST_F(ReplayCommandLine, OneOutputCanGoToStandardOutput) {
          "only one of --png, --page and --report can write to standard output"},
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"n", "e"}, "unexpected argument 'e': give the key script as one"},
+        {{"--", "n", "e"}, "unexpected argument 'e': give the key script as one"},
     };
     for (const UsageCase& c : refused) {
         SCOPED_TRACE(c.args.front());

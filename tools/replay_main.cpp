@@ -98,7 +98,17 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) 
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }
-    if (const std::vector<std::string> left = app.remaining(); !left.empty()) {
+    std::vector<std::string> left = app.remaining();
+    // "--" ends the options, so that a key script may start with '-'; what follows it
+    // is the script, which CLI11 leaves over because extras are allowed.
+    if (!left.empty() && left.front() == "--") {
+        left.erase(left.begin());
+        if (!arguments.keys && !left.empty()) {
+            arguments.keys = left.front();
+            left.erase(left.begin());
+        }
+    }
+    if (!left.empty()) {
         const std::string& word = left.front();
         if (word.size() > 1 && word.front() == '-')
             return usage_error("unknown option '" + word.substr(0, word.find('=')) + "'");

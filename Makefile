@@ -2,9 +2,11 @@
 # `make test` builds and runs every test, in the normal and the sanitizer build.
 # Both install the Debian packages the build needs when they are missing.
 
-PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
-            libcli11-dev libgtest-dev libgmock-dev unifont libvterm-dev \
-            libncurses-dev fiu-utils libfiu-dev libcsv-dev
+# What the programs need to build, and all that make run and make install install:
+# the configuration looks for every program's libraries, not only the editor's.
+PROGRAM_PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
+                    libcli11-dev unifont libncurses-dev libcsv-dev
+PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev libgmock-dev libvterm-dev fiu-utils libfiu-dev
 # The tests also check the manual pages and the desktop entry.
 DOC_CHECK_PACKAGES := mandoc desktop-file-utils
 # The programs whose files the spreadsheet round-trip test imports; LibreOffice
@@ -47,11 +49,16 @@ build-sanitize: deps
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 
-# The sample is copied to a scratch folder so that the bundled one is never edited.
-run: build
+# The editor alone, without the tests or their packages, so that a fresh machine
+# opens it soon. The sample is copied to a scratch folder so that the bundled one is
+# never edited.
+run:
+	$(call install_missing,$(PROGRAM_PACKAGES))
+	cmake --preset run >/dev/null
+	cmake --build --preset run -j $(JOBS)
 	rm -rf run && mkdir -p run
 	cp sample/BCDATA1.DAT run/BCDATA1.DAT
-	cd run && ../build/default/leatherfist-editor
+	cd run && ../build/run/leatherfist-editor
 
 # The browser test joins in once the page is built (make web).
 test: test-default test-sanitize $(if $(wildcard build/web/leatherfist.js),test-web)
@@ -62,11 +69,15 @@ test-default: build
 test-sanitize: build-sanitize
 	ctest --preset sanitize -j $(JOBS)
 
-# Installs the programs, their manual pages, the desktop entry and its icon under
-# PREFIX (DESTDIR=folder stages them there instead), from the default build.
+# Installs the programs, stripped, their manual pages, the desktop entry and its icon
+# under PREFIX (DESTDIR=folder stages them there instead), from a Release build of the
+# programs alone.
 PREFIX ?= /usr/local
-install: build
-	cmake --install build/default --prefix $(PREFIX)
+install:
+	$(call install_missing,$(PROGRAM_PACKAGES))
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX) --strip
 
 # The Debian package, built as Debian builds its own: the programs only (no tests),
 # with all of dpkg-buildflags' hardening flags; CPack writes it to build/package/package/.

@@ -44,7 +44,7 @@ constexpr std::uint64_t megabyte = 1 << 20;
 
 constexpr const char* columns_are =
     "not a column; the columns are record, name, height, weight, rank, total_fights, wins, "
-    "losses, kos, tkos, disqualified, speed, power, stamina, overall, money, complete";
+    "losses, kos, tkos, disqualified, speed, power, stamina, overall, money, complete, revision";
 
 // What a terminal could take for a command or could not show: a control byte but
 // the line break, DEL, a C1 character, or a byte of invalid UTF-8. Empty when none.
@@ -346,7 +346,7 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
          {"[{\"record\": 1, \"x\": [" + repeated("[],{},", 4 * megabyte) + "null]}]"},
          {"line 1: x: not a column; the columns are record, name, height, weight, rank, "
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, "
-          "overall, money, complete",
+          "overall, money, complete, revision",
           too_long_file},
          "2 problems"},
         {"16 MB of opening brackets",
@@ -358,7 +358,7 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
         {"a header of 20 MB of commas",
          "a.csv",
          {"", ',', 20 * megabyte, "\n1\n"},
-         {"line 1: header: more than 64 columns, where export writes 17; the rest of the file "
+         {"line 1: header: more than 64 columns, where export writes 18; the rest of the file "
           "was not read"},
          "1 problem"},
         {"a row of 20 MB of commas",

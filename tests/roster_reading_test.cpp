@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "roster/roster_changes.hpp"
 #include "test_support.hpp"
 #include "testing/process_support.hpp"
 
@@ -65,9 +66,20 @@ protected:
 
 constexpr const char* header =
     "record,name,height,weight,rank,total_fights,wins,losses,kos,tkos,disqualified,speed,"
-    "power,stamina,overall,money,complete";
+    "power,stamina,overall,money,complete,revision";
 // The fields of BoxerSpec's default boxer after its name.
 constexpr const char* usual = ",70,147,5,30,20,10,5,3,1,200,128,51,255,1000000,true";
+
+// The revision a row carries: r and the top 48 bits of the digest of the bytes the
+// file holds of its record.
+std::string revision_of(const Bytes& roster, std::size_t record_index) {
+    const std::size_t start = record_index * record_size;
+    const std::size_t length = std::min<std::size_t>(record_size, roster.size() - start);
+    char text[16];
+    std::snprintf(text, sizeof text, "r%012llx",
+                  static_cast<unsigned long long>(digest_of(roster.data() + start, length) >> 16));
+    return text;
+}
 
 struct RowsCase {
     const char* what;
@@ -137,7 +149,8 @@ TEST_F(RosterReadingTest, RowsOfListAndExport) {
         const auto exported = roster({"export"});
         ASSERT_EQ(exported.exit_status, 0) << exported.err;
         std::vector<std::string> expected{header};
-        expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            expected.push_back(c.rows[i] + "," + revision_of(c.roster, i));
         EXPECT_EQ(lines_of(exported.out, "\r\n"), expected);
         EXPECT_EQ(roster({"list"}).out, exported.out);
         EXPECT_EQ(roster({"list", "--format", "csv"}).out, exported.out);
@@ -155,7 +168,7 @@ TEST_F(RosterReadingTest, RowsOfListAndExport) {
                               (value.is_string() ? value.get<std::string>() : value.dump());
             // The quoted names are the one place where CSV and JSON text differ.
             if (c.rows[i].find('"') == std::string::npos) {
-                EXPECT_EQ(csv_values, c.rows[i]);
+                EXPECT_EQ(csv_values, expected[i + 1]);
             }
         }
     }
@@ -174,6 +187,8 @@ TEST_F(RosterReadingTest, JsonKeysAndTypes) {
                 EXPECT_TRUE(value.is_string());
             else if (key == "complete")
                 EXPECT_TRUE(value.is_boolean());
+            else if (key == "revision")
+                EXPECT_TRUE(value.is_string());
             else
                 EXPECT_TRUE(value.is_number_unsigned()) << key;
         }
@@ -364,17 +379,21 @@ TEST_F(RosterReadingTest, AMissingRosterIsOneLineAndNothingIsCreated) {
 
 TEST_F(RosterReadingTest, TheRosterByFolderVariantOrFile) {
     test::write_bytes(folder.path() / "bcdata1.dat", boxer({.name = "Lower"}));
-    EXPECT_EQ(lines_of(roster({"list"}).out, "\r\n")[1], "1,Lower" + std::string(usual));
+    const std::string lower =
+        "1,Lower" + std::string(usual) + "," + revision_of(boxer({.name = "Lower"}), 0);
+    EXPECT_EQ(lines_of(roster({"list"}).out, "\r\n")[1], lower);
     const auto file = folder.path() / "elsewhere.dat";
     test::write_bytes(file, boxer({.name = "Elsewhere"}));
+    const std::string elsewhere =
+        "1,Elsewhere" + std::string(usual) + "," + revision_of(boxer({.name = "Elsewhere"}), 0);
     for (const auto& args : std::vector<std::vector<std::string>>{
              {LF_ROSTER_BINARY, "--roster", file.string(), "list"},
              {LF_ROSTER_BINARY, "list", "--roster", file.string()}}) {
         const auto run = test::run_program(args);
-        EXPECT_EQ(lines_of(run.out, "\r\n")[1], "1,Elsewhere" + std::string(usual));
+        EXPECT_EQ(lines_of(run.out, "\r\n")[1], elsewhere);
     }
     const auto after = test::run_program({LF_ROSTER_BINARY, "list", "-C", folder.path().string()});
-    EXPECT_EQ(lines_of(after.out, "\r\n")[1], "1,Lower" + std::string(usual));
+    EXPECT_EQ(lines_of(after.out, "\r\n")[1], lower);
     // The variant's backup goes by either name.
     for (const char* backup : {"bcdata1.dat.bak", "BCDATA1.DAT.bak"})
         EXPECT_EQ(roster({"export", "-o", (folder.path() / backup).string()}).exit_status, 1);

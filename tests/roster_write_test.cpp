@@ -215,7 +215,7 @@ TEST_F(RosterWriteTest, RefusedImportsNameEveryProblemAndWriteNothing) {
          "record,rank,colour\n1,5,red\n",
          {"line 1: colour: not a column; the columns are record, name, height, weight, rank, "
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, overall, "
-          "money, complete"}},
+          "money, complete, revision"}},
         {"no record column",
          "a.csv",
          "rank\n5\n",
@@ -267,7 +267,7 @@ TEST_F(RosterWriteTest, RefusedImportsNameEveryProblemAndWriteNothing) {
          "[{\"record\": 1, \"colour\": 2},\n {\"record\": 1}]",
          {"line 1: colour: not a column; the columns are record, name, height, weight, rank, "
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, overall, "
-          "money, complete",
+          "money, complete, revision",
           "line 2: record: record 1 is on an earlier row too"}},
         {"JSON duplicate record with a bad value: both listed",
          "a.json",

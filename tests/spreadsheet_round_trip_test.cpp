@@ -4,6 +4,7 @@
 // alone, from files written here, beside the ones that stay refused.
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ protected:
     std::vector<std::uint8_t> original;
 };
 
+// The revisions a file holds, in order, wherever they stand in it.
+std::vector<std::string> revisions_in(const std::string& text) {
+    static const std::regex revision("r[0-9a-f]{12}");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), revision);
+         it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
+}
+
 bool has_program(const char* path) {
     return std::filesystem::exists(path);
 }
@@ -108,6 +119,9 @@ TEST_F(SpreadsheetRoundTrip, LibreOfficeSavesAnExportThatImportsBack) {
     const std::filesystem::path written = saved / "edited.csv";
     ASSERT_TRUE(std::filesystem::exists(written)) << office.out << office.err;
     EXPECT_NE(text_of(written).find(",TRUE"), std::string::npos);
+    // The revisions come back as the text they were, not as numbers.
+    EXPECT_EQ(revisions_in(text_of(written)), revisions_in(text)) << text_of(written);
+    EXPECT_EQ(revisions_in(text).size(), boxers.size());
     expect_import(written, {{2, cell::rank, 4}});
 }
 
@@ -131,6 +145,10 @@ TEST_F(SpreadsheetRoundTrip, PandasWritesAnExportBackThatImports) {
               "d.drop(columns=['']).to_json('pandas.json', orient='records')\n\"");
     ASSERT_EQ(python.exit_status, 0) << python.err;
     EXPECT_NE(text_of(folder.path() / "pandas.csv").find("True"), std::string::npos);
+    const std::vector<std::string> revisions = revisions_in(text_of(csv));
+    EXPECT_EQ(revisions.size(), boxers.size());
+    EXPECT_EQ(revisions_in(text_of(folder.path() / "pandas.csv")), revisions);
+    EXPECT_EQ(revisions_in(text_of(folder.path() / "pandas.json")), revisions);
     expect_import(folder.path() / "pandas.csv", {{1, cell::rank, 7}});
     test::write_bytes(folder.roster(), original);
     expect_import(folder.path() / "pandas.json", {{1, cell::rank, 7}});
@@ -150,6 +168,8 @@ TEST_F(SpreadsheetRoundTrip, CsvjsonTurnsAnExportIntoJsonThatImports) {
     const test::ProgramRun run = shell("csvjson '" + csv.string() + "' > '" + json.string() + "'");
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(text_of(json).find("\"record\": 1.0"), std::string::npos) << text_of(json);
+    EXPECT_EQ(revisions_in(text_of(json)), revisions_in(text));
+    EXPECT_EQ(revisions_in(text).size(), boxers.size());
     expect_import(json, {{3, cell::rank, 6}});
 }
 

@@ -2,6 +2,7 @@
 
 #include "screen/code_page_437.hpp"
 #include "screen/utf8.hpp"
+#include "tools/roster/revision.hpp"
 
 namespace lf {
 
@@ -46,6 +47,7 @@ BoxerRow row_of(const WorkingRecord& record, std::uint64_t record_number,
     for (const FieldSpec& spec : field_specs)
         row.values[index_of(spec.field)] = value_of(record, spec.field);
     row.complete = bytes_in_file == record.cells.size();
+    row.digest = revision_digest(record, bytes_in_file);
     return row;
 }
 

@@ -62,7 +62,8 @@ struct BoxerRow {
     std::uint64_t record = 0;  // from 1
     std::string name;          // code page 437 in UTF-8, control bytes as their pictures
     std::array<std::uint32_t, field_count> values{};  // each field's value_of; 0 for the name
-    bool complete = true;  // false for a last record the file holds only part of
+    bool complete = true;      // false for a last record the file holds only part of
+    std::uint64_t digest = 0;  // of the bytes the file holds, for the revision
 
     std::uint32_t operator[](Field field) const { return values[index_of(field)]; }
 };

@@ -25,6 +25,7 @@ struct Arguments {
     bool wide = false;
     std::size_t backups_kept = BackupPolicy{}.keep;
     bool ignore_names = false;
+    bool force = false;
     std::vector<std::string> assignments;
 };
 

@@ -65,6 +65,7 @@ Result<CommandLine> checked_command_line(Command command, const Arguments& argum
         line.import.write = write;
         line.import.backup = line.backup;
         line.import.names = arguments.ignore_names ? NameCheck::ignore : NameCheck::match;
+        line.import.revisions = arguments.force ? RevisionCheck::force : RevisionCheck::match;
     }
     if (command == Command::set) {
         Result<std::vector<Assignment>> assignments = assignments_of(arguments.assignments);

@@ -150,6 +150,8 @@ ParsedCommandLine parse_command_line(int argc, char** argv) {
     add_backup_options(*import, arguments);
     import->add_flag("--ignore-names", arguments.ignore_names,
                      "match rows by record alone, even where the name differs");
+    import->add_flag("--force", arguments.force,
+                     "write rows whose boxer changed since the file was exported");
 
     CLI::App* set = commands[Command::set] =
         app.add_subcommand("set", "changes fields of one boxer");

@@ -27,6 +27,8 @@ struct RosterChoice {
 enum class Format { table, csv, json, text };
 enum class WriteMode { write, dry_run };
 enum class NameCheck { match, ignore };
+// Whether import refuses a row whose record changed since its revision was written.
+enum class RevisionCheck { match, force };
 // A table fits 80 columns (short headers, long names cut), or shows every column whole.
 enum class TableWidth { fit, wide };
 // -q leaves out the line of each changed field; the closing line stays.
@@ -62,6 +64,7 @@ struct ImportOptions {
     WriteMode write = WriteMode::write;
     BackupPolicy backup;  // numbered backups kept; none with --no-backup
     NameCheck names = NameCheck::match;
+    RevisionCheck revisions = RevisionCheck::match;
 };
 int run_import(const RosterChoice& roster, const ImportOptions& options, Streams streams);
 

@@ -18,7 +18,7 @@
 namespace lf {
 namespace {
 
-// Export writes 17 columns; a header far past that is no export's.
+// Export writes 18 columns; a header far past that is no export's.
 constexpr std::size_t header_limit = 64;
 
 // libcsv's buffer for a value, refused past the longest value and one block more
@@ -33,7 +33,7 @@ struct CsvReading {
     explicit CsvReading(ImportCheck& into) : check(into) {}
 
     ImportCheck& check;
-    std::vector<std::optional<Column>> header;  // the header's columns, in its order
+    std::vector<std::optional<std::size_t>> header;  // the header's slots, in its order
     bool header_read = false;
     bool header_fine = true;
     std::uint64_t line = 1;      // the line being fed
@@ -53,7 +53,7 @@ std::string field_name(const CsvReading& reading) {
     if (!reading.header_read) return "header";
     const std::size_t index = reading.field;
     if (index < reading.header.size() && reading.header[index])
-        return column_name(*reading.header[index]);
+        return slot_name(*reading.header[index]);
     return "row";
 }
 
@@ -69,10 +69,10 @@ void add_field(void* data, std::size_t size, void* context) {
     const std::size_t index = reading.field++;
     if (!reading.header_read) {
         if (reading.header_names.size() == header_limit) {
-            report_last_problem(
-                reading.check, reading.row_line, "header",
-                "more than " + std::to_string(header_limit) + " columns, where export writes " +
-                    std::to_string(column_count) + "; the rest of the file was not read");
+            report_last_problem(reading.check, reading.row_line, "header",
+                                "more than " + std::to_string(header_limit) +
+                                    " columns, where export writes " + std::to_string(slot_count) +
+                                    "; the rest of the file was not read");
             return;
         }
         reading.header_names.emplace_back(text);
@@ -84,27 +84,27 @@ void add_field(void* data, std::size_t size, void* context) {
         if (!blank && !reading.stray_field) reading.stray_field = index;
         return;
     }
-    ImportValue& value = reading.row[*reading.header[index]];
+    ImportValue& value = reading.row.values[*reading.header[index]];
     value.kind = ValueKind::csv_text;
     value.text.assign(text);
     value.line = reading.row_line;
 }
 
 void check_header(CsvReading& reading) {
-    std::vector<bool> given(column_count, false);
+    std::vector<bool> given(slot_count, false);
     for (const std::string& name : reading.header_names) {
-        const std::optional<Column> column = column_named(name);
-        reading.header.push_back(column);
+        const std::optional<std::size_t> slot = slot_named(name);
+        reading.header.push_back(slot);
         // A spreadsheet writes the empty columns after the table too; each must stay
         // empty, as no value can be told its column without a name.
         if (without_blanks(name).empty()) continue;
         reading.named_width = reading.header.size();
-        if (!column) {
+        if (!slot) {
             report_problem(reading.check, reading.row_line, name, unknown_column_message());
-        } else if (given[static_cast<std::size_t>(*column)]) {
+        } else if (given[*slot]) {
             report_problem(reading.check, reading.row_line, name, "is in the header twice");
         } else {
-            given[static_cast<std::size_t>(*column)] = true;
+            given[*slot] = true;
             continue;
         }
         reading.header_fine = false;

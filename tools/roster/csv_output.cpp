@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "tools/roster/revision.hpp"
 #include "tools/roster/text_output.hpp"
 
 namespace lf {
@@ -56,8 +57,9 @@ char* put_number(char* at, std::uint64_t value) {
 
 // A row is composed in a buffer on the stack and appended at once, as the export
 // writes a million of them. A roster's name has up to 205 characters of up to 3
-// UTF-8 bytes; the 16 numbers take up to 20 digits and a comma each.
-constexpr std::size_t room_for_numbers = 16 * 21 + 8;
+// UTF-8 bytes; the 16 numbers take up to 20 digits and a comma each, and the
+// revision its own.
+constexpr std::size_t room_for_numbers = 16 * 21 + 8 + revision_length + 1;
 constexpr std::size_t room_on_stack =
     2 * (record_size - cell::name_start - 1) * 3 + 3 + room_for_numbers;
 
@@ -92,6 +94,8 @@ void append_csv_header(std::string& out) {
         if (column != Column::record) out += ',';
         out += column_name(column);
     }
+    out += ',';
+    out += revision_column;
     out += csv_line_end;
 }
 
@@ -118,6 +122,9 @@ void append_csv_row(std::string& out, const BoxerRow& row) {
     }
     const std::string_view complete = row.complete ? ",true" : ",false";
     at = std::copy(complete.begin(), complete.end(), at);
+    *at++ = ',';
+    const RevisionText revision = revision_text(row.digest);
+    at = std::copy(revision.begin(), revision.end(), at);
     at = std::copy(csv_line_end.begin(), csv_line_end.end(), at);
     out.append(line, at);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Rows as RFC 4180 CSV: a header of the column names, CRLF line ends, and a field
 // in quotes (quotes doubled) when it holds a comma, a quote, CR or LF, or starts
-// or ends with a blank, which spreadsheets would otherwise drop.
+// or ends with a blank, which spreadsheets would otherwise drop. The row's revision
+// comes after the columns (tools/roster/revision.hpp).
 
 #include <span>
 #include <string>

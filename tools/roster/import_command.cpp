@@ -14,7 +14,7 @@ namespace lf {
 int run_import(const RosterChoice& choice, const ImportOptions& options, Streams streams) {
     RosterFile roster;
     open_chosen_roster(roster, choice, access_for(options.write));
-    ImportCheck check(roster, options.names, streams.err);
+    ImportCheck check(roster, options.names, streams.err, options.revisions);
     if (options.format == Format::json) {
         read_json_rows(options.file, check);
     } else {

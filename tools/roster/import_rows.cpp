@@ -12,6 +12,7 @@
 #include "tools/roster/csv_output.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/import_numbers.hpp"
+#include "tools/roster/revision.hpp"
 #include "tools/roster/roster_access.hpp"
 #include "tools/roster/visible_text.hpp"
 
@@ -125,6 +126,41 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
     return number;
 }
 
+// A field whose value on disk is not the row's, to say what the row would undo.
+struct Difference {
+    Column column = Column::record;
+    std::uint32_t on_disk = 0;
+};
+
+// The revision of the row, when it has one and it is checked; false after a problem.
+bool check_revision(ImportCheck& check, const ImportRow& row, std::uint64_t number,
+                    const RevisionText& now, const std::optional<Difference>& difference) {
+    const ImportValue& value = row.revision();
+    if (check.revisions == RevisionCheck::force) return true;
+    // A hand-made row, or one whose revision was cleared, is taken as it is.
+    if (value.kind == ValueKind::absent ||
+        (value.kind == ValueKind::csv_text && without_blanks(value.text).empty()))
+        return true;
+    const std::optional<RevisionText> given =
+        value.kind == ValueKind::csv_text || value.kind == ValueKind::json_string
+            ? revision_read(value.text)
+            : std::nullopt;
+    if (!given) {
+        report_problem(
+            check, value.line, revision_column,
+            in_quotes(value.text) + " is not a revision as export writes it: r and 12 hex digits");
+        return false;
+    }
+    if (*given == now) return true;
+    const std::string changed = difference ? std::string(column_name(difference->column)) +
+                                                 " is now " + std::to_string(difference->on_disk)
+                                           : "its bytes changed";
+    report_row_problem(check, value.line,
+                       "record " + std::to_string(number) +
+                           " was changed since this file was exported (" + changed + ")");
+    return false;
+}
+
 [[noreturn]] void fail_reading(const std::filesystem::path& file, int error) {
     throw Failure(FailureCode::other, "cannot read " + visible_text(file.string()) + ": " +
                                           std::strerror(error) + "; nothing was written");
@@ -154,24 +190,52 @@ std::size_t ImportFile::read_some(char* into, std::size_t size) {
     }
 }
 
-ImportCheck::ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to)
+std::optional<std::size_t> slot_named(std::string_view name) {
+    if (name == revision_column) return revision_slot;
+    if (const std::optional<Column> column = column_named(name))
+        return static_cast<std::size_t>(*column);
+    return std::nullopt;
+}
+
+const char* slot_name(std::size_t slot) {
+    return slot == revision_slot ? revision_column : column_name(static_cast<Column>(slot));
+}
+
+ImportCheck::ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to,
+                         RevisionCheck revision_check)
     : roster(file),
       records(record_count_of(roster_length(file))),
       names(name_check),
+      revisions(revision_check),
       err(problems_to) {}
 
-void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
-                    const std::string& message) {
-    if (check.stopped) return;
+namespace {
+
+// Counts a problem; false when it is not to be listed.
+bool listed(ImportCheck& check, std::uint64_t line) {
+    if (check.stopped) return false;
     // The outcome is certain by now, and a file of nothing but problems may be huge.
     if (++check.problems > problem_limit) {
         check.err << "... more problems from line " << line
                   << " on are not listed: the reading stopped after " << problem_limit << '\n';
         check.stopped = true;
-        return;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
+                    const std::string& message) {
+    if (!listed(check, line)) return;
     check.err << "line " << line << ": " << visible_excerpt(field) << ": " << visible_text(message)
               << '\n';
+}
+
+void report_row_problem(ImportCheck& check, std::uint64_t line, const std::string& message) {
+    if (!listed(check, line)) return;
+    check.err << "line " << line << ": " << visible_text(message) << "; nothing was written\n";
 }
 
 void report_last_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
@@ -191,7 +255,7 @@ std::string unknown_column_message() {
         if (!names.empty()) names += ", ";
         names += column_name(column);
     }
-    return "not a column; the columns are " + names;
+    return "not a column; the columns are " + names + ", " + revision_column;
 }
 
 void check_row(ImportCheck& check, const ImportRow& row) {
@@ -200,6 +264,7 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     WorkingRecord record;
     const std::size_t length = read_record(check.roster, number, record);
     const RecordBytes read = record.cells;
+    const RevisionText now = revision_text(revision_digest(record, length));
     // The row as the tool shows it, made only when a read-only column asks for it: its
     // name is the costly part, and a file of writable columns alone needs none.
     std::optional<BoxerRow> shown;
@@ -208,6 +273,7 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         return *shown;
     };
     bool fine = true;
+    std::optional<Difference> difference;
 
     const ImportValue& name = row[Column::name];
     if (name.kind != ValueKind::absent) {
@@ -245,10 +311,13 @@ void check_row(ImportCheck& check, const ImportRow& row) {
             max_money ? Result<std::string_view>(value.text) : number_text(value);
         const std::optional<std::string> digits = max_money ? std::nullopt : digits_meant(text);
         // The roster's own value is taken back as it is, even one out of its range.
-        if (digits && *digits == std::to_string(stored_value(record, column))) continue;
+        const std::uint32_t on_disk = stored_value(record, column);
+        if (digits && *digits == std::to_string(on_disk)) continue;
         const Result<std::uint32_t> parsed =
             text ? checked_value(column, without_blanks(*text), digits)
                  : Result<std::uint32_t>(Error{text.error()});
+        if (!difference && !(parsed && *parsed == on_disk))
+            difference = Difference{column, on_disk};
         if (!parsed) {
             report_problem(
                 check, value.line, column_name(column),
@@ -258,6 +327,7 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         }
         store(record, column, *parsed);
     }
+    fine = check_revision(check, row, number, now, difference) && fine;
     if (!fine || check.problems > 0) return;
     if (auto change = change_between(number, read, length, record))
         check.changes.push_back(*change);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,22 +39,33 @@ struct ImportValue {
     std::uint64_t line = 0;
 };
 
+// A row's values are in slots: one for each column, then the revision's.
+inline constexpr std::size_t revision_slot = column_count;
+inline constexpr std::size_t slot_count = column_count + 1;
+
+// The slot of a header's or a key's name; nullopt when it names none.
+std::optional<std::size_t> slot_named(std::string_view name);
+const char* slot_name(std::size_t slot);
+
 struct ImportRow {
     std::uint64_t line = 0;  // where the row starts
-    std::array<ImportValue, column_count> values;
+    std::array<ImportValue, slot_count> values;
 
     ImportValue& operator[](Column column) { return values[static_cast<std::size_t>(column)]; }
     const ImportValue& operator[](Column column) const {
         return values[static_cast<std::size_t>(column)];
     }
+    const ImportValue& revision() const { return values[revision_slot]; }
 };
 
 struct ImportCheck {
-    ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to);
+    ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to,
+                RevisionCheck revision_check = RevisionCheck::match);
 
     RosterFile& roster;
     std::uint64_t records;
     NameCheck names;
+    RevisionCheck revisions;
     std::ostream& err;
     RecordRuns seen;  // the records given on earlier rows
     std::uint64_t problems = 0;
@@ -71,10 +83,13 @@ void report_problem(ImportCheck& check, std::uint64_t line, std::string_view fie
 void report_last_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
                          const std::string& message);
 
+// Prints "line L: MESSAGE; nothing was written", for a problem of the whole row.
+void report_row_problem(ImportCheck& check, std::uint64_t line, const std::string& message);
+
 // "longer than 4096 bytes, ...": what a value past the limit is told.
 std::string too_long_message();
 
-// "not a column; the columns are record, name, ...".
+// "not a column; the columns are record, name, ..., revision".
 std::string unknown_column_message();
 
 // Checks the row against the roster and keeps its change.

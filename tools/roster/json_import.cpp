@@ -192,14 +192,14 @@ public:
     bool end_array() { return close(); }
     bool key(string_t& name) {
         if (depth_ != 2) return going();
-        const std::optional<Column> column = column_named(name);
+        const std::optional<std::size_t> slot = slot_named(name);
         current_ = nullptr;
-        if (!column) {
+        if (!slot) {
             report_problem(check_, source_.line, name, unknown_column_message());
-        } else if (row_[*column].kind != ValueKind::absent) {
+        } else if (row_.values[*slot].kind != ValueKind::absent) {
             report_problem(check_, source_.line, name, "is in this object twice");
         } else {
-            current_ = &row_[*column];
+            current_ = &row_.values[*slot];
             current_->line = source_.line;
         }
         return going();
@@ -207,7 +207,7 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
         if (source_.ended_by(JsonSource::Ending::too_long)) {
             if (current_ != nullptr) {
-                report_last_problem(check_, source_.line, column_name(column_of(current_)),
+                report_last_problem(check_, source_.line, slot_name(slot_of(current_)),
                                     too_long_message());
             } else {
                 report_last_problem(check_, source_.line, "file",
@@ -275,7 +275,7 @@ private:
             row_line_ = source_.line;
             for (ImportValue& value : row_.values) value.kind = ValueKind::absent;
         } else if (depth_ == 3 && current_ != nullptr) {
-            report_problem(check_, source_.line, column_name(column_of(current_)),
+            report_problem(check_, source_.line, slot_name(slot_of(current_)),
                            std::string(object ? "an object" : "an array") +
                                " is nested here; fields take single values");
             current_->kind = ValueKind::json_other;
@@ -299,8 +299,8 @@ private:
         report_problem(check_, source_.line, "file", "not an array of objects, as export writes");
         return false;
     }
-    Column column_of(const ImportValue* value) const {
-        return static_cast<Column>(value - row_.values.data());
+    std::size_t slot_of(const ImportValue* value) const {
+        return static_cast<std::size_t>(value - row_.values.data());
     }
 
     ImportCheck& check_;

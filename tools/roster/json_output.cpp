@@ -1,5 +1,7 @@
 #include "tools/roster/json_output.hpp"
 
+#include "tools/roster/revision.hpp"
+
 namespace lf {
 
 nlohmann::ordered_json json_value(const BoxerRow& row, Column column) {
@@ -51,7 +53,11 @@ void append_json_row(std::string& out, const BoxerRow& row) {
         else
             append_value(out, row, column);
     }
-    out += '}';
+    out += ",\"";
+    out += revision_column;
+    out += "\":\"";
+    out += view_of(revision_text(row.digest));
+    out += "\"}";
 }
 
 std::string json_text(const nlohmann::ordered_json& value) {

@@ -1,6 +1,6 @@
 #pragma once
 // Rows as JSON: an array with one object a line, the column names as keys, numbers
-// as numbers and complete as a boolean.
+// as numbers, complete as a boolean, and last the row's revision as a string.
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,8 +12,8 @@ namespace lf {
 
 nlohmann::ordered_json json_value(const BoxerRow& row, Column column);
 nlohmann::ordered_json json_of_row(const BoxerRow& row);
-// The same object as json_of_row, as compact text, formatted by hand: building a
-// json value for each of a million rows takes ten times as long.
+// The object of json_of_row and the revision, as compact text, formatted by hand:
+// building a json value for each of a million rows takes ten times as long.
 void append_json_row(std::string& out, const BoxerRow& row);
 // Names are valid UTF-8 by construction; anything else would be replaced, not thrown.
 std::string json_text(const nlohmann::ordered_json& value);

@@ -133,16 +133,11 @@ TEST_F(RosterRevisionTest, AStaleRowIsRefusedNamingWhatChangedUnlessForced) {
          {},
          {"line 3: record 2 was changed since this file was exported (speed is now 7); nothing "
           "was written"}},
-        {"a change outside the writable fields",
+        {"a change outside the writable fields, and the row changes a field",
          {{1, 40, 0x11}},
-         {},
-         {"line 2: record 1 was changed since this file was exported (its bytes changed); "
-          "nothing was written"}},
-        {"the same change on both sides",
-         {{3, cell::rank, 9}},
-         {{3, "rank", 9}},
-         {"line 4: record 3 was changed since this file was exported (its bytes changed); "
-          "nothing was written"}},
+         {{1, "rank", 6}},
+         {"line 2: record 1 was changed since this file was exported (rank is now 5); nothing "
+          "was written"}},
         {"every stale row is listed",
          {{1, cell::power, 1}, {3, cell::losses, 2}},
          {},
@@ -191,6 +186,38 @@ TEST_F(RosterRevisionTest, AStaleRowIsRefusedNamingWhatChangedUnlessForced) {
             EXPECT_EQ(test::read_bytes(folder.roster()), expected_roster) << forced.out;
         }
     }
+}
+
+// A stale row that would change nothing cannot undo anything: it is taken, so that the
+// same file imported twice, or a change made on both sides, is "nothing to change".
+TEST_F(RosterRevisionTest, AStaleRowThatChangesNothingIsTaken) {
+    const StaleCase cases[] = {
+        {"a change outside the writable fields", {{1, 40, 0x11}}, {}, {}},
+        {"the same change on both sides", {{3, cell::rank, 9}}, {{3, "rank", 9}}, {}},
+    };
+    for (const FileFormat format : {FileFormat::csv, FileFormat::json}) {
+        for (const StaleCase& c : cases) {
+            SCOPED_TRACE(std::string(name_of(format)) + ": " + c.what);
+            test::write_bytes(folder.roster(), original);
+            const std::filesystem::path rows =
+                file(format, edited(exported(format), format, c.in_file));
+            const Bytes stale = changed_on_disk(c.on_disk);
+            const test::ProgramRun run = roster_tool({"import", rows.string()});
+            EXPECT_EQ(run.exit_status, 0) << run.err;
+            EXPECT_EQ(run.out, "nothing to change; nothing was written\n");
+            EXPECT_EQ(test::read_bytes(folder.roster()), stale);
+        }
+    }
+    // The same edited export imported twice: the second finds nothing to change.
+    test::write_bytes(folder.roster(), original);
+    const std::filesystem::path rows = file(
+        FileFormat::csv, edited(exported(FileFormat::csv), FileFormat::csv, {{2, "rank", 12}}));
+    ASSERT_EQ(roster_tool({"import", "--no-backup", rows.string()}).exit_status, 0);
+    const Bytes imported = test::read_bytes(folder.roster());
+    const test::ProgramRun again = roster_tool({"import", rows.string()});
+    EXPECT_EQ(again.exit_status, 0) << again.err;
+    EXPECT_EQ(again.out, "nothing to change; nothing was written\n");
+    EXPECT_EQ(test::read_bytes(folder.roster()), imported);
 }
 
 struct PlainCase {

@@ -58,7 +58,7 @@ TEST(ShellCompletion, CompletesCommandsOptionsAndValues) {
         {"leatherfist-roster", {"export", "--format", ""}, "csv\njson\n"},
         {"leatherfist-roster",
          {"import", "-"},
-         "-C\n--roster\n--format\n--dry-run\n-q\n--quiet\n--ignore-names\n--no-backup\n"
+         "-C\n--roster\n--format\n--dry-run\n-q\n--quiet\n--ignore-names\n--force\n--no-backup\n"
          "--backups\n-h\n--help\n"},
         {"leatherfist-roster", {"set", "1", "s"}, "speed=\nstamina=\n"},
         {"leatherfist-roster", {"set", "1", "--q"}, "--quiet\n"},

@@ -151,13 +151,14 @@ bool check_revision(ImportCheck& check, const ImportRow& row, std::uint64_t numb
             in_quotes(value.text) + " is not a revision as export writes it: r and 12 hex digits");
         return false;
     }
-    if (*given == now) return true;
-    const std::string changed = difference ? std::string(column_name(difference->column)) +
-                                                 " is now " + std::to_string(difference->on_disk)
-                                           : "its bytes changed";
+    // A row that would change nothing cannot undo a later edit, however stale: the
+    // same file imported twice is "nothing to change".
+    if (*given == now || !difference) return true;
     report_row_problem(check, value.line,
                        "record " + std::to_string(number) +
-                           " was changed since this file was exported (" + changed + ")");
+                           " was changed since this file was exported (" +
+                           column_name(difference->column) + " is now " +
+                           std::to_string(difference->on_disk) + ")");
     return false;
 }
 

@@ -84,9 +84,9 @@ void keep_owner_and_mode(const RosterFile& roster, int fd, const struct stat& ol
     if (::geteuid() == 0) {
         if (::fchown(fd, old.st_uid, old.st_gid) != 0)
             fail_save(roster, "cannot give the new roster the owner of", errno, nothing_written);
-    } else if (old.st_gid != ::getegid()) {
-        // A group the user belongs to can be kept; any other is beyond a user's reach.
-        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
+    } else if (old.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // A group the user belongs to is kept; any other is beyond a user's reach, and
+        // the new roster then has the user's own group.
     }
     if (::fchmod(fd, old.st_mode & 07777) != 0)
         fail_save(roster, "cannot give the new roster the mode of", errno, nothing_written);

@@ -46,7 +46,7 @@ std::chrono::milliseconds pause_length(int steps) {
 }
 
 bool accepts(const FieldPrompt& prompt, float entry) {
-    const FieldRange range = *spec_of(prompt.field).writable;
+    const FieldRange range = *rule_of(prompt.field).writable;
     return entry >= static_cast<float>(range.lowest) &&
            entry <= static_cast<float>(range.highest) &&
            integer_part(static_cast<double>(entry)) == static_cast<double>(entry);

@@ -10,12 +10,12 @@ std::span<const std::uint8_t> name_bytes_of(const WorkingRecord& record) {
 }
 
 std::uint32_t value_of(const WorkingRecord& record, Field field) {
-    const FieldSpec& spec = spec_of(field);
-    switch (spec.encoding) {
+    const FieldRule& rule = rule_of(field);
+    switch (rule.encoding) {
         case Encoding::byte:
-            return record[spec.first_cell];
+            return record[rule.first_cell];
         case Encoding::packed_weight:
-            return static_cast<std::uint32_t>(weight_of(record[spec.first_cell]));
+            return static_cast<std::uint32_t>(weight_of(record[rule.first_cell]));
         case Encoding::money:
             return money_of(record);
         case Encoding::characters:
@@ -25,19 +25,19 @@ std::uint32_t value_of(const WorkingRecord& record, Field field) {
 }
 
 void store(WorkingRecord& record, Field field, std::uint32_t value) {
-    const FieldSpec& spec = spec_of(field);
-    if (!spec.writable) return;
-    if (spec.encoding == Encoding::money)
+    const FieldRule& rule = rule_of(field);
+    if (!rule.writable) return;
+    if (rule.encoding == Encoding::money)
         set_money(record, value);
     else
-        record[spec.first_cell] = static_cast<std::uint8_t>(value);
+        record[rule.first_cell] = static_cast<std::uint8_t>(value);
 }
 
 std::optional<CellSpan> cells_of(const WorkingRecord& record, Field field) {
-    const FieldSpec& spec = spec_of(field);
-    if (field != Field::name) return CellSpan{spec.first_cell, spec.last_cell};
+    const FieldRule& rule = rule_of(field);
+    if (field != Field::name) return CellSpan{rule.first_cell, rule.last_cell};
     if (record.last_name_cell == 0) return std::nullopt;
-    return CellSpan{spec.first_cell, record.last_name_cell};
+    return CellSpan{rule.first_cell, record.last_name_cell};
 }
 
 }  // namespace lf

@@ -50,7 +50,7 @@ struct FieldRange {
     std::uint32_t highest;
 };
 
-struct FieldSpec {
+struct FieldRule {
     Field field;
     const char* name;  // the tool's name for it, in its tables and on its command line
     int first_cell;
@@ -59,7 +59,7 @@ struct FieldSpec {
     std::optional<FieldRange> writable;  // none for a field that nothing writes
 };
 
-inline constexpr std::array<FieldSpec, field_count> field_specs{{
+inline constexpr std::array<FieldRule, field_count> field_rules{{
     {Field::name, "name", cell::name_start, cell::name_start, Encoding::characters, {}},
     {Field::height, "height", cell::height, cell::height, Encoding::byte, {}},
     {Field::weight, "weight", cell::weight, cell::weight, Encoding::packed_weight, {}},
@@ -80,8 +80,8 @@ inline constexpr std::array<FieldSpec, field_count> field_specs{{
      FieldRange{0, largest_money}},
 }};
 
-constexpr const FieldSpec& spec_of(Field field) {
-    return field_specs[index_of(field)];
+constexpr const FieldRule& rule_of(Field field) {
+    return field_rules[index_of(field)];
 }
 
 // The eleven one-byte fields that the edit pass visits, in its order, one after
@@ -94,17 +94,17 @@ inline constexpr std::array<Field, 11> edited_fields{
 namespace fields_checked {
 
 constexpr bool table_in_field_order() {
-    for (std::size_t i = 0; i < field_specs.size(); ++i)
-        if (index_of(field_specs[i].field) != i) return false;
+    for (std::size_t i = 0; i < field_rules.size(); ++i)
+        if (index_of(field_rules[i].field) != i) return false;
     return true;
 }
-static_assert(table_in_field_order(), "field_specs must list the fields in their order");
+static_assert(table_in_field_order(), "field_rules must list the fields in their order");
 
 constexpr bool edited_fields_are_bytes_from_rank() {
     for (std::size_t i = 0; i < edited_fields.size(); ++i) {
-        const FieldSpec& spec = spec_of(edited_fields[i]);
+        const FieldRule& rule = rule_of(edited_fields[i]);
         if (index_of(edited_fields[i]) != index_of(Field::rank) + i) return false;
-        if (spec.encoding != Encoding::byte || !spec.writable) return false;
+        if (rule.encoding != Encoding::byte || !rule.writable) return false;
     }
     return true;
 }

@@ -53,22 +53,22 @@ TEST(BoxerFields, MoneyIsWrittenAsItIsRead) {
 // Storing the ends of each writable range reads back the same value and changes
 // only the field's own cells; a read-only field takes nothing.
 TEST(BoxerFields, EachFieldKeepsToItsCells) {
-    for (const FieldSpec& spec : field_specs) {
+    for (const FieldRule& rule : field_rules) {
         WorkingRecord record;
         record.cells.fill(0x33);
         record.last_name_cell = last_name_cell_of(record.cells);
         const RecordBytes before = record.cells;
-        if (!spec.writable) {
-            store(record, spec.field, 7);
-            EXPECT_EQ(record.cells, before) << spec.name;
+        if (!rule.writable) {
+            store(record, rule.field, 7);
+            EXPECT_EQ(record.cells, before) << rule.name;
             continue;
         }
-        for (const std::uint32_t value : {spec.writable->lowest, spec.writable->highest}) {
-            store(record, spec.field, value);
-            EXPECT_EQ(value_of(record, spec.field), value) << spec.name;
+        for (const std::uint32_t value : {rule.writable->lowest, rule.writable->highest}) {
+            store(record, rule.field, value);
+            EXPECT_EQ(value_of(record, rule.field), value) << rule.name;
             for (int j = 0; j < record_size; ++j) {
-                if (j < spec.first_cell || j > spec.last_cell) {
-                    EXPECT_EQ(record[j], before[static_cast<std::size_t>(j)]) << spec.name << j;
+                if (j < rule.first_cell || j > rule.last_cell) {
+                    EXPECT_EQ(record[j], before[static_cast<std::size_t>(j)]) << rule.name << j;
                 }
             }
         }
@@ -79,9 +79,9 @@ TEST(BoxerFields, EachFieldKeepsToItsCells) {
 // cells, every one of them and no other.
 TEST(BoxerFields, EditableCellsAreTheWritableFieldsCells) {
     std::set<int> writable;
-    for (const FieldSpec& spec : field_specs)
-        if (spec.writable)
-            for (int j = spec.first_cell; j <= spec.last_cell; ++j) writable.insert(j);
+    for (const FieldRule& rule : field_rules)
+        if (rule.writable)
+            for (int j = rule.first_cell; j <= rule.last_cell; ++j) writable.insert(j);
     EXPECT_EQ(writable, std::set<int>(editable_cells.begin(), editable_cells.end()));
 }
 

@@ -9,7 +9,7 @@ namespace lf {
 const char* column_name(Column column) {
     if (column == Column::record) return "record";
     if (column == Column::complete) return "complete";
-    return spec_of(*field_of(column)).name;
+    return rule_of(*field_of(column)).name;
 }
 
 std::optional<Column> column_named(std::string_view name) {
@@ -26,7 +26,7 @@ std::optional<Field> field_of(Column column) {
 std::optional<FieldRange> writable_range(Column column) {
     const std::optional<Field> field = field_of(column);
     if (!field) return std::nullopt;
-    return spec_of(*field).writable;
+    return rule_of(*field).writable;
 }
 
 std::string name_text_of(const WorkingRecord& record) {
@@ -44,8 +44,8 @@ BoxerRow row_of(const WorkingRecord& record, std::uint64_t record_number,
     BoxerRow row;
     row.record = record_number;
     row.name = name_text_of(record);
-    for (const FieldSpec& spec : field_specs)
-        row.values[index_of(spec.field)] = value_of(record, spec.field);
+    for (const FieldRule& rule : field_rules)
+        row.values[index_of(rule.field)] = value_of(record, rule.field);
     row.complete = bytes_in_file == record.cells.size();
     row.digest = revision_digest(record, bytes_in_file);
     return row;

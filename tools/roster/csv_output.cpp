@@ -115,10 +115,10 @@ void append_csv_row(std::string& out, const BoxerRow& row) {
     } else {
         at = put_field(at, row.name);
     }
-    for (const FieldSpec& spec : field_specs) {
-        if (spec.field == Field::name) continue;
+    for (const FieldRule& rule : field_rules) {
+        if (rule.field == Field::name) continue;
         *at++ = ',';
-        at = put_number(at, row[spec.field]);
+        at = put_number(at, row[rule.field]);
     }
     const std::string_view complete = row.complete ? ",true" : ",false";
     at = std::copy(complete.begin(), complete.end(), at);

@@ -24,9 +24,9 @@ struct FieldCells {
 
 std::vector<FieldCells> cells_of_fields(const WorkingRecord& record) {
     std::vector<FieldCells> all;
-    for (const FieldSpec& spec : field_specs)
-        if (const std::optional<CellSpan> cells = cells_of(record, spec.field))
-            all.push_back({cells->first, cells->last, spec.field});
+    for (const FieldRule& rule : field_rules)
+        if (const std::optional<CellSpan> cells = cells_of(record, rule.field))
+            all.push_back({cells->first, cells->last, rule.field});
     std::sort(all.begin(), all.end(),
               [](const FieldCells& a, const FieldCells& b) { return a.first < b.first; });
     return all;
@@ -76,7 +76,7 @@ void append_cells(std::string& out, const WorkingRecord& record, std::size_t byt
     // Wrapped to fit 80 columns.
     std::string line = "fields by cell:";
     for (const FieldCells& field : cells_of_fields(record)) {
-        std::string item = spec_of(field.field).name;
+        std::string item = rule_of(field.field).name;
         item += ' ' + std::to_string(field.first);
         if (field.last != field.first) item += ".." + std::to_string(field.last);
         if (line.size() + item.size() + 2 > 80) {

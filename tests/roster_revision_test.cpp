@@ -94,6 +94,15 @@ protected:
         return path;
     }
     // The roster on disk with `cells` changed, as another program would.
+    // The original roster exported into a file with `edits`, then changed on disk by
+    // `later`: the file, and the roster's bytes now.
+    std::pair<std::filesystem::path, Bytes> exported_then_changed(
+        FileFormat format, const std::vector<RowEdit>& edits,
+        const std::vector<CellValue>& later) const {
+        test::write_bytes(folder.roster(), original);
+        const std::filesystem::path rows = file(format, edited(exported(format), format, edits));
+        return {rows, changed_on_disk(later)};
+    }
     Bytes changed_on_disk(const std::vector<CellValue>& cells) const {
         Bytes bytes = test::read_bytes(folder.roster());
         for (const CellValue& c : cells)
@@ -149,10 +158,7 @@ TEST_F(RosterRevisionTest, AStaleRowIsRefusedNamingWhatChangedUnlessForced) {
     for (const FileFormat format : {FileFormat::csv, FileFormat::json}) {
         for (const StaleCase& c : cases) {
             SCOPED_TRACE(std::string(name_of(format)) + ": " + c.what);
-            test::write_bytes(folder.roster(), original);
-            const std::filesystem::path rows =
-                file(format, edited(exported(format), format, c.in_file));
-            const Bytes stale = changed_on_disk(c.on_disk);
+            const auto [rows, stale] = exported_then_changed(format, c.in_file, c.on_disk);
 
             const test::ProgramRun refused = roster_tool({"import", rows.string()});
             EXPECT_EQ(refused.exit_status, 1);
@@ -198,10 +204,7 @@ TEST_F(RosterRevisionTest, AStaleRowThatChangesNothingIsTaken) {
     for (const FileFormat format : {FileFormat::csv, FileFormat::json}) {
         for (const StaleCase& c : cases) {
             SCOPED_TRACE(std::string(name_of(format)) + ": " + c.what);
-            test::write_bytes(folder.roster(), original);
-            const std::filesystem::path rows =
-                file(format, edited(exported(format), format, c.in_file));
-            const Bytes stale = changed_on_disk(c.on_disk);
+            const auto [rows, stale] = exported_then_changed(format, c.in_file, c.on_disk);
             const test::ProgramRun run = roster_tool({"import", rows.string()});
             EXPECT_EQ(run.exit_status, 0) << run.err;
             EXPECT_EQ(run.out, "nothing to change; nothing was written\n");

@@ -14,10 +14,6 @@
 namespace lf {
 namespace {
 
-std::filesystem::path folder_of(const std::filesystem::path& roster) {
-    return roster.has_parent_path() ? roster.parent_path() : std::filesystem::path(".");
-}
-
 // N of NAME.~N~, or 0 when `name` is no backup of `roster_name`.
 std::uint64_t number_in(std::string_view name, std::string_view roster_name) {
     if (name.size() < roster_name.size() + 4 || name.substr(0, roster_name.size()) != roster_name)

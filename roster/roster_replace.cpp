@@ -28,10 +28,6 @@ namespace {
 constexpr const char* not_confirmed_in_place =
     "the new roster is in place but could not be confirmed on disk";
 
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
 struct stat status_of(const RosterFile& roster) {
     struct stat info {};
     if (::fstat(roster.fd, &info) != 0) fail_save(roster, "cannot examine", errno, nothing_written);

@@ -19,10 +19,6 @@ bool later(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
 // A write takes the backup's name (a link, which sets its change time) after the
 // new roster is complete, so a roster modified later than that was changed since.
 void refuse_changed_since(const RosterFile& roster, const NumberedBackup& newest) {

@@ -23,10 +23,6 @@ constexpr std::size_t random_part = 6;  // mkostemp's XXXXXX
 // Where locks do not work, a temporary this old is taken for a leftover.
 constexpr auto unlocked_age = std::chrono::minutes(10);
 
-std::filesystem::path folder_of(const std::filesystem::path& target) {
-    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-}
-
 bool is_random_part(std::string_view text) {
     if (text.size() != random_part) return false;
     for (const char c : text)
@@ -69,6 +65,10 @@ bool is_left_over(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
 
 TemporaryFile::~TemporaryFile() {
     if (fd >= 0) ::close(fd);

@@ -10,6 +10,9 @@
 
 namespace lf {
 
+// The folder a file is in; "." for a bare name.
+std::filesystem::path folder_of(const std::filesystem::path& path);
+
 // The new file until it has its name: removed should anything fail on the way.
 struct TemporaryFile {
     std::filesystem::path path;

@@ -37,10 +37,6 @@ std::string cause(const std::string& what, const std::filesystem::path& path, in
     return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
 struct FileIdentity {
     dev_t device;
     ino_t inode;

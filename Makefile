@@ -6,7 +6,7 @@
 # the configuration looks for every program's libraries, not only the editor's.
 PROGRAM_PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
                     libcli11-dev unifont libncurses-dev libcsv-dev
-PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev libgmock-dev libvterm-dev fiu-utils libfiu-dev
+PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev libgmock-dev libvterm-dev fiu-utils libfiu-dev zsh
 # The tests also check the manual pages and the desktop entry.
 DOC_CHECK_PACKAGES := mandoc desktop-file-utils
 # The programs whose files the spreadsheet round-trip test imports; LibreOffice

@@ -27,11 +27,14 @@ endforeach()
 add_custom_target(manual_pages ALL DEPENDS ${LF_COMPRESSED_MANUAL_PAGES})
 install(FILES ${LF_COMPRESSED_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Shell completion, where bash-completion loads it by the program's name.
+# Shell completion: bash's, where bash-completion loads it by the program's name.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-editor
   ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-replay
   ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-roster
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# zsh's, where Debian's zsh looks for the completion of installed packages.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/zsh/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 # The desktop entry starts the editor in the home folder; its icon is the window's,
 # drawn with it for leatherfist_window (cmake/window.cmake).

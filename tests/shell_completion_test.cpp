@@ -1,9 +1,12 @@
-// The bash completion scripts, sourced in bash and asked as bash asks them: each
-// registers its program, and completes its commands, options and values.
+// The completion scripts: bash's, sourced in bash and asked as bash asks them, each
+// registering its program; and zsh's, loaded by compinit and asked on a pseudo-terminal.
+// Both complete the commands, options and values.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/process_support.hpp"
@@ -100,6 +103,51 @@ TEST(ShellCompletion, CompletesFoldersAndFiles) {
         EXPECT_NE(run.out.find("\n" + c.replies), std::string::npos) << run.out;
         EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), c.replies);
     }
+    // Beside the folders, the editor takes the roster file, in any letter case.
+    test::write_bytes(folder.path() / "bcdata1.dat", {});
+    const test::ProgramRun run = complete_in_bash("leatherfist-editor", {at});
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), at + "game\n" + at + "bcdata1.dat\n");
+}
+
+// What zsh offers, one a line, for a command line ending where Tab is pressed.
+test::ProgramRun complete_in_zsh(const std::string& line) {
+    const std::string capture = std::string(LF_SOURCE_DIR) + "/tests/zsh_completion_capture.zsh";
+    const std::string functions = std::string(LF_SOURCE_DIR) + "/packaging/completions/zsh";
+    return test::run_program({"/usr/bin/timeout", "20", "zsh", "-f", capture, functions, line});
+}
+
+TEST(ShellCompletion, ZshCompletesCommandsOptionsValuesAndFiles) {
+    if (!std::filesystem::exists("/usr/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
+    const test::ScratchFolder folder;
+    std::filesystem::create_directory(folder.path() / "game");
+    test::write_bytes(folder.path() / "changes.csv", {});
+    const std::string at = folder.path().string() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"leatherfist-roster ", "list\nshow\nexport\nimport\nset\nundo\nbackups\ndiff\ncheck\n"},
+        {"leatherfist-roster ba", "backups\n"},
+        {"leatherfist-roster -C /tmp im", "import\n"},
+        {"leatherfist-roster list --format ", "table\ncsv\njson\n"},
+        {"leatherfist-roster show 1 --format ", "text\njson\n"},
+        {"leatherfist-roster import --f", "--format\n--force\n"},
+        {"leatherfist-roster set 1 s", "speed=\nstamina=\n"},
+        {"leatherfist-roster set 1 --q", "--quiet\n"},
+        {"leatherfist-roster -C " + at, "game\n"},
+        {"leatherfist-roster import " + at + "ch", "changes.csv\n"},
+        {"leatherfist-replay --p", "--png\n--page\n"},
+        {"leatherfist-replay --v", "--version\n"},
+        {"leatherfist-replay --png " + at + "c", "changes.csv\n"},
+        {"leatherfist-editor --", "--window\n--terminal\n--help\n--version\n"},
+        // The editor takes the game's folder, or the roster file in it.
+        {"leatherfist-editor " + at, "game\n"},
+    };
+    for (const auto& [line, replies] : cases) {
+        SCOPED_TRACE(line);
+        const test::ProgramRun run = complete_in_zsh(line);
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out, replies);
+    }
+    test::write_bytes(folder.path() / "bcdata1.dat", {});
+    EXPECT_EQ(complete_in_zsh("leatherfist-editor " + at).out, "bcdata1.dat\ngame\n");
 }
 
 }  // namespace

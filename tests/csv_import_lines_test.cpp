@@ -23,17 +23,23 @@ struct LineCase {
 TEST(CsvImportLines, AProblemNamesTheLineItsRowStartsOn) {
     const std::string out_of_range = "rank: 99 is outside the range from 1 to 51";
     const LineCase cases[] = {
-        {"CR LF", "record,rank\r\n1,12\r\n2,99\r\n", "line 3: " + out_of_range},
-        {"LF and an empty line", "record,rank\n1,12\n\n2,99\n", "line 4: " + out_of_range},
-        {"no line end at the end", "record,rank\r\n1,99", "line 2: " + out_of_range},
+        {"CR LF", "record,rank\r\n1,12\r\n2,99\r\n", "leatherfist-roster: line 3: " + out_of_range},
+        {"LF and an empty line", "record,rank\n1,12\n\n2,99\n",
+         "leatherfist-roster: line 4: " + out_of_range},
+        {"no line end at the end", "record,rank\r\n1,99",
+         "leatherfist-roster: line 2: " + out_of_range},
         {"a line break in a quoted value of the row",
-         "record,name,rank\r\n1,\"Dora\r\nQuill\",99\r\n", "line 2: " + out_of_range},
+         "record,name,rank\r\n1,\"Dora\r\nQuill\",99\r\n",
+         "leatherfist-roster: line 2: " + out_of_range},
         {"a row after a line break in a quoted value",
-         "record,name,rank\n1,\"Dora\nQuill\",12\n2,Egon,99\n", "line 4: " + out_of_range},
+         "record,name,rank\n1,\"Dora\nQuill\",12\n2,Egon,99\n",
+         "leatherfist-roster: line 4: " + out_of_range},
         {"a row ended by CR on the line a quoted value's line break began",
-         "record,name,rank\n1,\"Dora\nQuill\",12\r2,Egon,99\n", "line 3: " + out_of_range},
+         "record,name,rank\n1,\"Dora\nQuill\",12\r2,Egon,99\n",
+         "leatherfist-roster: line 3: " + out_of_range},
         {"rows ended by CR after a line break in a quoted value",
-         "record,name,rank\n1,\"Dora\nQuill\",12\r2,Egon,99\r", "line 3: " + out_of_range},
+         "record,name,rank\n1,\"Dora\nQuill\",12\r2,Egon,99\r",
+         "leatherfist-roster: line 3: " + out_of_range},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -125,8 +125,9 @@ Contents unknown_records(int rows) {
 std::vector<std::string> unknown_record_lines(int rows) {
     std::vector<std::string> lines;
     for (int i = 0; i < rows; ++i)
-        lines.push_back("line " + std::to_string(i + 2) + ": record: there is no record " +
-                        std::to_string(100 + i) + " in the roster of 3 records");
+        lines.push_back("leatherfist-roster: line " + std::to_string(i + 2) +
+                        ": record: there is no record " + std::to_string(100 + i) +
+                        " in the roster of 3 records");
     return lines;
 }
 
@@ -183,70 +184,77 @@ TEST_F(HostileInputTest, ControlBytesAndLongValuesAreShownVisiblyAndShortened) {
         {"a column name that sets the terminal's title",
          "a.csv",
          {"record,\x1b]0;pwned\x07\n1\n"},
-         {std::string("line 1: \u2190]0;pwned\u2022: ") + columns_are},
+         {std::string("leatherfist-roster: line 1: \u2190]0;pwned\u2022: ") + columns_are},
          "1 problem"},
         {"a JSON key that writes the clipboard, by \\u escapes",
          "a.json",
          {R"([{"record": 1, "\u001b]52;c;cHduZWQ=\u0007": 2}])"},
-         {std::string("line 1: \u2190]52;c;cHduZWQ=\u2022: ") + columns_are},
+         {std::string("leatherfist-roster: line 1: \u2190]52;c;cHduZWQ=\u2022: ") + columns_are},
          "1 problem"},
         {"a JSON string with ESC, a C1 control and NUL",
          "a.json",
          {R"([{"record": 2, "rank": "\u001b[2J\u009b\u0000"}])"},
-         {"line 1: rank: \"\u2190[2J\\xc2\\x9b\u2400\" is a string, not a number"},
+         {"leatherfist-roster: line 1: rank: \"\u2190[2J\\xc2\\x9b\u2400\" is a string, not a "
+          "number"},
          "1 problem"},
         {"CSI, DEL, NUL and CR in a CSV value",
          "a.csv",
          {"record,wins\n1,\"\xc2\x9b"
           "31m\x7f\0\r\"\n"s},
-         {"line 2: wins: '\\xc2\\x9b31m\u2302\u2400\u266a' is not a whole number from 0 to 255"},
+         {"leatherfist-roster: line 2: wins: '\\xc2\\x9b31m\u2302\u2400\u266a' is not a whole "
+          "number from 0 to 255"},
          "1 problem"},
         {"invalid UTF-8: a stray byte, a cut character, an overlong NUL, a surrogate",
          "a.csv",
          {"record,name\n1,Do\xffra \xe2\x82 \xc0\x80 \xed\xa0\x80\n"},
-         {"line 2: name: 'Do\\xffra \\xe2\\x82 \\xc0\\x80 \\xed\\xa0\\x80' is not the name of "
+         {"leatherfist-roster: line 2: name: 'Do\\xffra \\xe2\\x82 \\xc0\\x80 \\xed\\xa0\\x80' is "
+          "not the name of "
           "record 1, 'Dora Quill' (--ignore-names matches rows by record alone)"},
          "1 problem"},
         {"printable UTF-8 stays as it is",
          "a.csv",
          {"record,name\n2,Zo\xc3\xab \xc3\x9cnal \xe2\x80\x94 \xf0\x9f\xa5\x8a\n"},
-         {"line 2: name: 'Zo\xc3\xab \xc3\x9cnal \xe2\x80\x94 \xf0\x9f\xa5\x8a' is not the name "
+         {"leatherfist-roster: line 2: name: 'Zo\xc3\xab \xc3\x9cnal \xe2\x80\x94 "
+          "\xf0\x9f\xa5\x8a' is not the name "
           "of record 2, 'Egon Brass' (--ignore-names matches rows by record alone)"},
          "1 problem"},
         {"a long value: 80 characters of it, the escape beyond them never shown",
          "a.csv",
          {"record,wins\n3," + std::string(200, 'x') + "\x1b[2J" + std::string(3000, 'x') + "\n"},
-         {"line 2: wins: '" + eighty_x + "...' is not a whole number from 0 to 255"},
+         {"leatherfist-roster: line 2: wins: '" + eighty_x +
+          "...' is not a whole number from 0 to 255"},
          "1 problem"},
         {"a long column name, shortened",
          "a.json",
          {"[{\"record\": 1, \"" + std::string(500, 'k') + "\": 1}]"},
-         {"line 1: " + std::string(80, 'k') + "...: " + columns_are},
+         {"leatherfist-roster: line 1: " + std::string(80, 'k') + "...: " + columns_are},
          "1 problem"},
         {"a long read-only value and a long record number, shortened",
          "a.csv",
          {"record,height\n1," + std::string(99, '7') + "\n" + std::string(90, '9') + ",1\n"},
-         {"line 2: height: is read only: the roster holds 66, the file says " +
+         {"leatherfist-roster: line 2: height: is read only: the roster holds 66, the file says " +
               std::string(80, '7') + "...",
-          "line 3: record: there is no record " + std::string(80, '9') +
+          "leatherfist-roster: line 3: record: there is no record " + std::string(80, '9') +
               "... in the roster of 3 records"},
          "2 problems"},
         {"a JSON literal of DEL and C1 bytes",
          "a.json",
          {"[{\"record\": 1, \"rank\": \x7f\xc2\x9b}]"},
-         {"line 1: file: not JSON as export writes it: syntax error while parsing value - "
+         {"leatherfist-roster: line 1: file: not JSON as export writes it: syntax error while "
+          "parsing value - "
           "invalid literal; last read: '\"rank\": \u2302'"},
          "1 problem"},
         {"invalid UTF-8 in a JSON string",
          "a.json",
          {"[{\"record\": 1, \"name\": \"Do\xff\xfe\"}]"},
-         {"line 1: file: not JSON as export writes it: syntax error while parsing value - "
+         {"leatherfist-roster: line 1: file: not JSON as export writes it: syntax error while "
+          "parsing value - "
           "invalid string: ill-formed UTF-8 byte; last read: '\"Do\\xff'"},
          "1 problem"},
         {"a file name with an escape, in the refusal too",
          "evil\x1b]0;x\x07.csv",
          {"record,rank\n9,1\n"},
-         {"line 2: record: there is no record 9 in the roster of 3 records"},
+         {"leatherfist-roster: line 2: record: there is no record 9 in the roster of 3 records"},
          "1 problem",
          {},
          "evil\u2190]0;x\u2022.csv"},
@@ -269,41 +277,43 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
     const std::string too_long =
         "longer than 4096 bytes, which no export writes; the rest of the file was not read";
     const std::string too_long_file =
-        "line 1: file: more than 4096 bytes without a string or a number, which no export "
+        "leatherfist-roster: line 1: file: more than 4096 bytes without a string or a number, "
+        "which no export "
         "writes; the rest of the file was not read";
     const HostileCase cases[] = {
         {"a value of exactly 4096 bytes is still read",
          "a.csv",
          {"record,name\n1,\"" + std::string(4096, 'a') + "\"\n"},
-         {"line 2: name: '" + std::string(80, 'a') +
+         {"leatherfist-roster: line 2: name: '" + std::string(80, 'a') +
           "...' is not the name of record 1, 'Dora Quill' (--ignore-names matches rows by "
           "record alone)"},
          "1 problem"},
         {"a value of 4097 bytes is not",
          "a.csv",
          {"record,name\n1," + std::string(4097, 'a') + "\n2,Egon Brass\n"},
-         {"line 2: name: " + too_long},
+         {"leatherfist-roster: line 2: name: " + too_long},
          "1 problem"},
         {"a quoted CSV value of a gigabyte",
          "a.csv",
          {"record,name\n1,\"", '\0', 1024 * megabyte},
-         {"line 2: name: " + too_long},
+         {"leatherfist-roster: line 2: name: " + too_long},
          "1 problem"},
         {"a file of NULs as CSV",
          "zeros.csv",
          {"", '\0', 50 * megabyte},
-         {"line 1: header: " + too_long},
+         {"leatherfist-roster: line 1: header: " + too_long},
          "1 problem"},
         {"/dev/zero as CSV",
          "/dev/zero",
          {},
-         {"line 1: header: " + too_long},
+         {"leatherfist-roster: line 1: header: " + too_long},
          "1 problem",
          {"--format", "csv"}},
         {"/dev/zero as JSON",
          "/dev/zero",
          {},
-         {"line 1: file: a NUL byte outside a string, which no JSON file holds"},
+         {"leatherfist-roster: line 1: file: a NUL byte outside a string, which no JSON file "
+          "holds"},
          "1 problem",
          {"--format", "json"}},
         // The library keeps every byte from the start of the key "name" to the next
@@ -311,23 +321,25 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
         {"a JSON value and the spaces before it within the limit are read",
          "a.json",
          {"[{\"record\": 1, \"name\":" + std::string(4089, ' ') + "\"ab\"}]"},
-         {"line 1: name: 'ab' is not the name of record 1, 'Dora Quill' (--ignore-names "
+         {"leatherfist-roster: line 1: name: 'ab' is not the name of record 1, 'Dora Quill' "
+          "(--ignore-names "
           "matches rows by record alone)"},
          "1 problem"},
         {"one byte more is not",
          "a.json",
          {"[{\"record\": 1, \"name\":" + std::string(4090, ' ') + "\"ab\"}]"},
-         {"line 1: name: " + too_long},
+         {"leatherfist-roster: line 1: name: " + too_long},
          "1 problem"},
         {"a NUL byte after the array",
          "a.json",
          {"[{\"record\": 1, \"rank\": 5}]\0trailing"s},
-         {"line 1: file: a NUL byte outside a string, which no JSON file holds"},
+         {"leatherfist-roster: line 1: file: a NUL byte outside a string, which no JSON file "
+          "holds"},
          "1 problem"},
         {"a JSON string of 32 MB",
          "a.json",
          {"[{\"record\": 1, \"name\": \"", 'a', 32 * megabyte, "\"}]"},
-         {"line 1: name: " + too_long},
+         {"leatherfist-roster: line 1: name: " + too_long},
          "1 problem"},
         {"32 MB of spaces before the array",
          "a.json",
@@ -339,12 +351,15 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
         {"a value of 20 MB of true, true, ...",
          "a.json",
          {"[{\"record\": 1, \"complete\": [" + repeated("true,", 4 * megabyte) + "true]}]"},
-         {"line 1: complete: an array is nested here; fields take single values", too_long_file},
+         {"leatherfist-roster: line 1: complete: an array is nested here; fields take single "
+          "values",
+          too_long_file},
          "2 problems"},
         {"24 MB of empty arrays and objects in a row",
          "a.json",
          {"[{\"record\": 1, \"x\": [" + repeated("[],{},", 4 * megabyte) + "null]}]"},
-         {"line 1: x: not a column; the columns are record, name, height, weight, rank, "
+         {"leatherfist-roster: line 1: x: not a column; the columns are record, name, height, "
+          "weight, rank, "
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, "
           "overall, money, complete, revision",
           too_long_file},
@@ -352,19 +367,21 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
         {"16 MB of opening brackets",
          "a.json",
          {"", '[', 16 * megabyte},
-         {"line 1: row: an array is not an object of fields",
-          "line 1: file: nested more than 16 deep; the rest of the file was not read"},
+         {"leatherfist-roster: line 1: row: an array is not an object of fields",
+          "leatherfist-roster: line 1: file: nested more than 16 deep; the rest of the file was "
+          "not read"},
          "2 problems"},
         {"a header of 20 MB of commas",
          "a.csv",
          {"", ',', 20 * megabyte, "\n1\n"},
-         {"line 1: header: more than 64 columns, where export writes 18; the rest of the file "
+         {"leatherfist-roster: line 1: header: more than 64 columns, where export writes 18; the "
+          "rest of the file "
           "was not read"},
          "1 problem"},
         {"a row of 20 MB of commas",
          "a.csv",
          {"record,rank\n1", ',', 20 * megabyte, "\n"},
-         {"line 2: row: has 20971521 fields, the header 2"},
+         {"leatherfist-roster: line 2: row: has 20971521 fields, the header 2"},
          "1 problem"},
         {"exactly as many problems as are listed", "a.csv", unknown_records(100),
          unknown_record_lines(100), "100 problems"},
@@ -372,7 +389,8 @@ TEST_F(HostileInputTest, HugeAndEndlessFilesAreRefusedWithinTheMemoryLimit) {
          [] {
              std::vector<std::string> lines = unknown_record_lines(100);
              lines.push_back(
-                 "... more problems from line 102 on are not listed: the reading stopped "
+                 "leatherfist-roster: ... more problems from line 102 on are not listed: the "
+                 "reading stopped "
                  "after 100");
              return lines;
          }(),
@@ -526,10 +544,12 @@ TEST_F(HostileInputTest, ATerabyteRosterImportsWithinTheMemoryLimit) {
     write_contents(folder.path() / "b.csv", {"record,rank\n" + far + ",9\n2,3\n" + far + ",9\n" +
                                              std::to_string(records + 1) + ",1\n"});
     const auto refused = roster_tool({"import", (folder.path() / "b.csv").string()});
-    expect_refused(refused, {"line 4: record: record " + far + " is on an earlier row too",
-                             "line 5: record: there is no record " + std::to_string(records + 1) +
-                                 " in the roster of " + std::to_string(records) + " records",
-                             refusal((folder.path() / "b.csv").string(), "2 problems")});
+    expect_refused(
+        refused,
+        {"leatherfist-roster: line 4: record: record " + far + " is on an earlier row too",
+         "leatherfist-roster: line 5: record: there is no record " + std::to_string(records + 1) +
+             " in the roster of " + std::to_string(records) + " records",
+         refusal((folder.path() / "b.csv").string(), "2 problems")});
     EXPECT_EQ(std::filesystem::file_size(folder.roster()), terabyte);
 }
 
@@ -537,9 +557,9 @@ TEST_F(HostileInputTest, ATerabyteRosterImportsWithinTheMemoryLimit) {
 TEST_F(HostileInputTest, RecordsGivenInAnyOrderAreFoundTwice) {
     write_contents(folder.path() / "a.csv", {"record\n3\n1\n2\n1\n3\n2\n"});
     const auto run = roster_tool({"import", (folder.path() / "a.csv").string()});
-    expect_refused(run, {"line 5: record: record 1 is on an earlier row too",
-                         "line 6: record: record 3 is on an earlier row too",
-                         "line 7: record: record 2 is on an earlier row too",
+    expect_refused(run, {"leatherfist-roster: line 5: record: record 1 is on an earlier row too",
+                         "leatherfist-roster: line 6: record: record 3 is on an earlier row too",
+                         "leatherfist-roster: line 7: record: record 2 is on an earlier row too",
                          refusal((folder.path() / "a.csv").string(), "3 problems")});
 }
 

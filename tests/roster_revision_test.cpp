@@ -130,29 +130,35 @@ TEST_F(RosterRevisionTest, AStaleRowIsRefusedNamingWhatChangedUnlessForced) {
         {"the row changes the field that changed",
          {{3, cell::rank, 9}},
          {{3, "rank", 11}},
-         {"line 4: record 3 was changed since this file was exported (rank is now 9); nothing "
+         {"leatherfist-roster: line 4: record 3 was changed since this file was exported (rank is "
+          "now 9); nothing "
           "was written"}},
         {"the row would put back a field it does not change",
          {{2, cell::wins, 21}},
          {{1, "rank", 6}},
-         {"line 3: record 2 was changed since this file was exported (wins is now 21); nothing "
+         {"leatherfist-roster: line 3: record 2 was changed since this file was exported (wins is "
+          "now 21); nothing "
           "was written"}},
         {"the first field that differs is named",
          {{2, cell::money_high, 0}, {2, cell::speed, 7}},
          {},
-         {"line 3: record 2 was changed since this file was exported (speed is now 7); nothing "
+         {"leatherfist-roster: line 3: record 2 was changed since this file was exported (speed is "
+          "now 7); nothing "
           "was written"}},
         {"a change outside the writable fields, and the row changes a field",
          {{1, 40, 0x11}},
          {{1, "rank", 6}},
-         {"line 2: record 1 was changed since this file was exported (rank is now 5); nothing "
+         {"leatherfist-roster: line 2: record 1 was changed since this file was exported (rank is "
+          "now 5); nothing "
           "was written"}},
         {"every stale row is listed",
          {{1, cell::power, 1}, {3, cell::losses, 2}},
          {},
-         {"line 2: record 1 was changed since this file was exported (power is now 1); nothing "
+         {"leatherfist-roster: line 2: record 1 was changed since this file was exported (power is "
+          "now 1); nothing "
           "was written",
-          "line 4: record 3 was changed since this file was exported (losses is now 2); nothing "
+          "leatherfist-roster: line 4: record 3 was changed since this file was exported (losses "
+          "is now 2); nothing "
           "was written"}},
     };
     for (const FileFormat format : {FileFormat::csv, FileFormat::json}) {
@@ -271,19 +277,22 @@ TEST_F(RosterRevisionTest, ARevisionIsReadInTheFormsExportAndSpreadsheetsWrite) 
         {"a JSON string", FileFormat::json,
          "[{\"record\": 1, \"rank\": 6, \"revision\": \"" + revision + "\"}]", ""},
         {"too short", FileFormat::csv, "record,rank,revision\r\n1,6,r12ab\r\n",
-         "line 2: revision: 'r12ab' is not a revision as export writes it: r and 12 hex digits"},
+         "leatherfist-roster: line 2: revision: 'r12ab' is not a revision as export writes it: r "
+         "and 12 hex digits"},
         {"no letter first", FileFormat::csv,
          "record,rank,revision\r\n1,6," + revision.substr(1) + "0\r\n",
-         "line 2: revision: '" + revision.substr(1) +
+         "leatherfist-roster: line 2: revision: '" + revision.substr(1) +
              "0' is not a revision as export writes it: r and 12 hex digits"},
         {"not hex", FileFormat::csv, "record,rank,revision\r\n1,6,r0123456789ag\r\n",
-         "line 2: revision: 'r0123456789ag' is not a revision as export writes it: r and 12 hex "
+         "leatherfist-roster: line 2: revision: 'r0123456789ag' is not a revision as export writes "
+         "it: r and 12 hex "
          "digits"},
         {"a JSON number", FileFormat::json, "[{\"record\": 1, \"rank\": 6, \"revision\": 5}]",
-         "line 1: revision: '5' is not a revision as export writes it: r and 12 hex digits"},
+         "leatherfist-roster: line 1: revision: '5' is not a revision as export writes it: r and "
+         "12 hex digits"},
         {"in the header twice", FileFormat::csv,
          "record,revision,revision\r\n1," + revision + "," + revision + "\r\n",
-         "line 1: revision: is in the header twice"},
+         "leatherfist-roster: line 1: revision: is in the header twice"},
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -157,48 +157,52 @@ TEST_F(RosterWriteTest, RefusedImportsNameEveryProblemAndWriteNothing) {
         {"out of range",
          "a.csv",
          set_cell(1, 4, "52"),
-         {"line 3: rank: 52 is outside the range from 1 to 51"}},
+         {"leatherfist-roster: line 3: rank: 52 is outside the range from 1 to 51"}},
         {"money out of range",
          "a.csv",
          set_cell(0, 15, "16777216"),
-         {"line 2: money: 16777216 is outside the range from 0 to 16777215 or max"}},
+         {"leatherfist-roster: line 2: money: 16777216 is outside the range from 0 to 16777215 or "
+          "max"}},
         {"not a number",
          "a.csv",
          set_cell(0, 6, "1.5"),
-         {"line 2: wins: '1.5' is not a whole number from 0 to 255"}},
+         {"leatherfist-roster: line 2: wins: '1.5' is not a whole number from 0 to 255"}},
         {"a space in a number",
          "a.csv",
          set_cell(2, 11, "9 9"),
-         {"line 4: speed: '9 9' is not a whole number from 1 to 255"}},
+         {"leatherfist-roster: line 4: speed: '9 9' is not a whole number from 1 to 255"}},
         {"empty",
          "a.csv",
          set_cell(2, 12, ""),
-         {"line 4: power: '' is not a whole number from 1 to 255"}},
+         {"leatherfist-roster: line 4: power: '' is not a whole number from 1 to 255"}},
         {"name mismatch",
          "a.csv",
          set_cell(0, 1, "Bravo, Jr."),
-         {"line 2: name: 'Bravo, Jr.' is not the name of record 1, 'Alpha Ace' "
+         {"leatherfist-roster: line 2: name: 'Bravo, Jr.' is not the name of record 1, 'Alpha Ace' "
           "(--ignore-names matches rows by record alone)"}},
         {"read-only height",
          "a.csv",
          set_cell(1, 2, "69"),
-         {"line 3: height: is read only: the roster holds 68, the file says 69"}},
+         {"leatherfist-roster: line 3: height: is read only: the roster holds 68, the file says "
+          "69"}},
         {"read-only weight",
          "a.csv",
          set_cell(2, 3, "200"),
-         {"line 4: weight: is read only: the roster holds 201, the file says 200"}},
+         {"leatherfist-roster: line 4: weight: is read only: the roster holds 201, the file says "
+          "200"}},
         {"read-only complete",
          "a.csv",
          set_cell(0, 16, "false"),
-         {"line 2: complete: is read only: the roster holds true, the file says false"}},
+         {"leatherfist-roster: line 2: complete: is read only: the roster holds true, the file "
+          "says false"}},
         {"unknown record",
          "a.csv",
          set_cell(2, 0, "4"),
-         {"line 4: record: there is no record 4 in the roster of 3 records"}},
+         {"leatherfist-roster: line 4: record: there is no record 4 in the roster of 3 records"}},
         {"duplicate record",
          "a.csv",
          set_cell(2, 0, "1"),
-         {"line 4: record: record 1 is on an earlier row too"}},
+         {"leatherfist-roster: line 4: record: record 1 is on an earlier row too"}},
         {"every problem of a file, after a name over two lines",
          "a.csv",
          csv_export([](std::vector<Cells>& rows) {
@@ -206,78 +210,88 @@ TEST_F(RosterWriteTest, RefusedImportsNameEveryProblemAndWriteNothing) {
              rows[1][5] = "x";
              rows[2][14] = "0";
          }),
-         {"line 2: name: 'Alpha\u25D9Ace' is not the name of record 1, 'Alpha Ace' (--ignore-names "
+         {"leatherfist-roster: line 2: name: 'Alpha\u25D9Ace' is not the name of record 1, 'Alpha "
+          "Ace' (--ignore-names "
           "matches rows by record alone)",
-          "line 4: total_fights: 'x' is not a whole number from 0 to 255",
-          "line 5: overall: 0 is outside the range from 1 to 255"}},
+          "leatherfist-roster: line 4: total_fights: 'x' is not a whole number from 0 to 255",
+          "leatherfist-roster: line 5: overall: 0 is outside the range from 1 to 255"}},
         {"unknown column",
          "a.csv",
          "record,rank,colour\n1,5,red\n",
-         {"line 1: colour: not a column; the columns are record, name, height, weight, rank, "
+         {"leatherfist-roster: line 1: colour: not a column; the columns are record, name, height, "
+          "weight, rank, "
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, overall, "
           "money, complete, revision"}},
         {"no record column",
          "a.csv",
          "rank\n5\n",
-         {"line 1: record: the header has no record column, which matches rows to boxers"}},
+         {"leatherfist-roster: line 1: record: the header has no record column, which matches rows "
+          "to boxers"}},
         {"wrong number of fields",
          "a.csv",
          "record,rank\n1,5\n2,5,7\n",
-         {"line 3: row: has 3 fields, the header 2"}},
+         {"leatherfist-roster: line 3: row: has 3 fields, the header 2"}},
         {"unterminated quote",
          "a.csv",
          "record,name,rank\n1,Alpha Ace,5\n2,\"Bravo, Jr.,1\n",
-         {"line 3: row: a quoted value is not closed before the end of the file"}},
+         {"leatherfist-roster: line 3: row: a quoted value is not closed before the end of the "
+          "file"}},
         {"quote inside a value",
          "a.csv",
          "record,name\n1,Al\"pha\n",
-         {"line 2: row: not CSV as export writes it: a quote inside an unquoted value, or text "
+         {"leatherfist-roster: line 2: row: not CSV as export writes it: a quote inside an "
+          "unquoted value, or text "
           "after a closing quote"}},
         {"empty file",
          "a.csv",
          "",
-         {"line 1: header: the file is empty: it needs a header of column names"}},
+         {"leatherfist-roster: line 1: header: the file is empty: it needs a header of column "
+          "names"}},
         {"JSON string for a number",
          "a.json",
          "[\n{\"record\": 1,\n \"rank\": \"5\"}\n]",
-         {"line 3: rank: \"5\" is a string, not a number"}},
+         {"leatherfist-roster: line 3: rank: \"5\" is a string, not a number"}},
         {"JSON negative and fractional numbers",
          "a.json",
          "[{\"record\": 1, \"wins\": -1},\n {\"record\": 2, \"money\": 1.5}]",
-         {"line 1: wins: '-1' is not a whole number from 0 to 255",
-          "line 2: money: '1.5' is not a whole number from 0 to 16777215 or max"}},
+         {"leatherfist-roster: line 1: wins: '-1' is not a whole number from 0 to 255",
+          "leatherfist-roster: line 2: money: '1.5' is not a whole number from 0 to 16777215 or "
+          "max"}},
         {"JSON nested value",
          "a.json",
          "[{\"record\": 1,\n\n \"rank\": [5]}]",
-         {"line 3: rank: an array is nested here; fields take single values"}},
+         {"leatherfist-roster: line 3: rank: an array is nested here; fields take single values"}},
         {"JSON not an array",
          "a.json",
          "{\"record\": 1}",
-         {"line 1: file: not an array of objects, as export writes"}},
+         {"leatherfist-roster: line 1: file: not an array of objects, as export writes"}},
         {"JSON row not an object",
          "a.json",
          "[\n 1]",
-         {"line 2: row: 1 is not an object of fields"}},
+         {"leatherfist-roster: line 2: row: 1 is not an object of fields"}},
         {"JSON name not a string, complete not a boolean",
          "a.json",
          "[{\"record\": 3, \"name\": 7,\n \"complete\": \"true\"}]",
-         {"line 1: name: 7 is not a name", "line 2: complete: 'true' is not true or false"}},
+         {"leatherfist-roster: line 1: name: 7 is not a name",
+          "leatherfist-roster: line 2: complete: 'true' is not true or false"}},
         {"JSON unknown key and duplicate record",
          "a.json",
          "[{\"record\": 1, \"colour\": 2},\n {\"record\": 1}]",
-         {"line 1: colour: not a column; the columns are record, name, height, weight, rank, "
+         {"leatherfist-roster: line 1: colour: not a column; the columns are record, name, height, "
+          "weight, rank, "
           "total_fights, wins, losses, kos, tkos, disqualified, speed, power, stamina, overall, "
           "money, complete, revision",
-          "line 2: record: record 1 is on an earlier row too"}},
+          "leatherfist-roster: line 2: record: record 1 is on an earlier row too"}},
         {"JSON duplicate record with a bad value: both listed",
          "a.json",
          "[{\"record\": 2},\n {\"record\": 2, \"rank\": 0}]",
-         {"line 2: record: record 2 is on an earlier row too",
-          "line 2: rank: 0 is outside the range from 1 to 51"}},
+         {"leatherfist-roster: line 2: record: record 2 is on an earlier row too",
+          "leatherfist-roster: line 2: rank: 0 is outside the range from 1 to 51"}},
         {"JSON syntax",
          "a.json",
          "[{\"record\": 1},\n {\"record\" 2}]",
-         {"line 2: file: not JSON as export writes it: syntax error while parsing object "
+         {"leatherfist-roster: line 2: file: not JSON as export writes it: syntax error while "
+          "parsing object "
           "separator - unexpected number literal; expected ':'"}},
     };
     for (const RefusedCase& c : cases) {

@@ -125,6 +125,37 @@ TEST_F(SpreadsheetRoundTrip, LibreOfficeSavesAnExportThatImportsBack) {
     expect_import(written, {{2, cell::rank, 4}});
 }
 
+// A user who shows the money with thousands separators and saves the sheet as CSV
+// with the cells as shown (LibreOffice's default) writes "1,250,000": it imports as
+// the amount. Record 3's money is changed in the sheet.
+TEST_F(SpreadsheetRoundTrip, LibreOfficeSavesMoneyAsShownWithThousandsSeparators) {
+    if (!has_program("/usr/bin/soffice") || !has_program("/usr/bin/python3"))
+        GTEST_SKIP() << "soffice or python3 is missing (Debian's libreoffice-calc-nogui)";
+    const std::filesystem::path csv = exported("csv");
+    const std::string at = folder.path().string();
+    const test::ProgramRun sheet =
+        run_program({"/usr/bin/python3", std::string(LF_SOURCE_DIR) + "/tests/csv_to_fods.py",
+                     csv.string(), at + "/shown.fods", "3", "2500000"});
+    ASSERT_EQ(sheet.exit_status, 0) << sheet.err;
+    const std::filesystem::path profile = folder.path() / "office-profile";
+    const test::ProgramRun office =
+        shell("cd '" + at + "' && HOME=. soffice -env:UserInstallation=file://" + profile.string() +
+              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,"
+              "false,true,true' --outdir saved shown.fods");
+    ASSERT_EQ(office.exit_status, 0) << office.out << office.err;
+    std::filesystem::remove_all(profile);
+    const std::filesystem::path written = folder.path() / "saved" / "shown.csv";
+    ASSERT_TRUE(std::filesystem::exists(written)) << office.out << office.err;
+    const std::string text = text_of(written);
+    EXPECT_NE(text.find(",\"1,250,000\","), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"16,777,215\","), std::string::npos) << text;
+    EXPECT_NE(text.find(",\"2,500,000\","), std::string::npos) << text;
+    // 2500000 is 0x2625A0.
+    expect_import(
+        written,
+        {{3, cell::money_low, 0xA0}, {3, cell::money_middle, 0x25}, {3, cell::money_high, 0x26}});
+}
+
 // pandas reads the export, changes a rank, turns speed into floats as a missing value
 // would, adds an empty column and writes CSV and JSON records.
 TEST_F(SpreadsheetRoundTrip, PandasWritesAnExportBackThatImports) {
@@ -231,19 +262,24 @@ struct RefusedForm {
 TEST_F(SpreadsheetRoundTrip, FormsThatStayRefusedAreNamed) {
     const RefusedForm cases[] = {
         {"a fraction", "record,rank\r\n1,3.5\r\n",
-         "line 2: rank: '3.5' is not a whole number from 1 to 51"},
+         "leatherfist-roster: line 2: rank: '3.5' is not a whole number from 1 to 51"},
         {"a changed value out of range in another form", "record,rank\r\n1,6.0e1\r\n",
-         "line 2: rank: 6.0e1 is outside the range from 1 to 51"},
+         "leatherfist-roster: line 2: rank: 6.0e1 is outside the range from 1 to 51"},
         {"other separators", "record,money\r\n1,\"1,25,000\"\r\n",
-         "line 2: money: '1,25,000' is not a whole number from 0 to 16777215 or max"},
+         "leatherfist-roster: line 2: money: '1,25,000' is not a whole number from 0 to 16777215 "
+         "or max"},
         {"a changed read-only value", "record,complete\r\n1,FALSE\r\n",
-         "line 2: complete: is read only: the roster holds true, the file says FALSE"},
+         "leatherfist-roster: line 2: complete: is read only: the roster holds true, the file says "
+         "FALSE"},
         {"not a boolean", "record,complete\r\n1,yes\r\n",
-         "line 2: complete: is read only: the roster holds true, the file says yes"},
+         "leatherfist-roster: line 2: complete: is read only: the roster holds true, the file says "
+         "yes"},
         {"a value in a column without a name", "record,rank,\r\n1,6,\r\n2,3,x\r\n",
-         "line 3: row: field 3 has a value, but the header gives its column no name"},
+         "leatherfist-roster: line 3: row: field 3 has a value, but the header gives its column no "
+         "name"},
         {"a guarded form of another name", "record,name\r\n3,'=1+1\r\n",
-         "line 2: name: ''=1+1' is not the name of record 3, '-Ace' (--ignore-names matches "
+         "leatherfist-roster: line 2: name: ''=1+1' is not the name of record 3, '-Ace' "
+         "(--ignore-names matches "
          "rows by record alone)"},
     };
     for (const RefusedForm& c : cases) {

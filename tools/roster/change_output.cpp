@@ -4,6 +4,7 @@
 
 #include "common/deferred_signals.hpp"
 #include "common/failure.hpp"
+#include "tools/roster/command_line.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/roster_access.hpp"
 
@@ -63,7 +64,7 @@ std::string what_changes(std::uint64_t fields, std::size_t boxers) {
 
 LockNotice lock_notice_to(std::ostream& err) {
     return [&err](const RosterFile& roster) {
-        err << "leatherfist-roster: " << roster_path(roster).string()
+        err << roster_program << ": " << roster_path(roster).string()
             << " is being saved by another program; waiting up to 10 s\n"
             << std::flush;
     };

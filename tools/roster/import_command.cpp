@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/roster/change_output.hpp"
+#include "tools/roster/command_line.hpp"
 #include "tools/roster/commands.hpp"
 #include "tools/roster/import_rows.hpp"
 #include "tools/roster/roster_access.hpp"
@@ -25,7 +26,7 @@ int run_import(const RosterChoice& choice, const ImportOptions& options, Streams
         const std::string count = check.problems > problem_limit
                                       ? "more than " + std::to_string(problem_limit)
                                       : std::to_string(check.problems);
-        streams.err << "leatherfist-roster: " << visible_text(options.file.string())
+        streams.err << roster_program << ": " << visible_text(options.file.string())
                     << " was refused for " << count
                     << (check.problems == 1 ? " problem" : " problems")
                     << "; nothing was written\n";

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "common/failure.hpp"
+#include "tools/roster/command_line.hpp"
 #include "tools/roster/csv_output.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/import_numbers.hpp"
@@ -217,7 +218,7 @@ bool listed(ImportCheck& check, std::uint64_t line) {
     if (check.stopped) return false;
     // The outcome is certain by now, and a file of nothing but problems may be huge.
     if (++check.problems > problem_limit) {
-        check.err << "... more problems from line " << line
+        check.err << roster_program << ": ... more problems from line " << line
                   << " on are not listed: the reading stopped after " << problem_limit << '\n';
         check.stopped = true;
         return false;
@@ -230,13 +231,14 @@ bool listed(ImportCheck& check, std::uint64_t line) {
 void report_problem(ImportCheck& check, std::uint64_t line, std::string_view field,
                     const std::string& message) {
     if (!listed(check, line)) return;
-    check.err << "line " << line << ": " << visible_excerpt(field) << ": " << visible_text(message)
-              << '\n';
+    check.err << roster_program << ": line " << line << ": " << visible_excerpt(field) << ": "
+              << visible_text(message) << '\n';
 }
 
 void report_row_problem(ImportCheck& check, std::uint64_t line, const std::string& message) {
     if (!listed(check, line)) return;
-    check.err << "line " << line << ": " << visible_text(message) << "; nothing was written\n";
+    check.err << roster_program << ": line " << line << ": " << visible_text(message)
+              << "; nothing was written\n";
 }
 
 void report_last_problem(ImportCheck& check, std::uint64_t line, std::string_view field,

@@ -70,6 +70,10 @@ TEST_F(RosterCommandLine, BadWordsAreNamedForWhatTheyAre) {
         {{"set", "1", "rank=3", "rank=4"}, "rank is given twice; give each field once"},
         {{"set", "1", "money=5", "wins=1", "money=max"},
          "money is given twice; give each field once"},
+        {{"set", "1", "rank=3", "--no-backup", "--backups", "3"},
+         "--no-backup and --backups cannot both be given"},
+        {{"undo", "--backups", "0"},
+         "--backups: '0' is not a number of backups from 1 to 999999999"},
         {{"import", "-"},
          "standard input (-) has no name to tell its format by: give --format csv or --format "
          "json"},

@@ -23,7 +23,7 @@ struct Arguments {
     bool no_backup = false;
     bool quiet = false;
     bool wide = false;
-    std::size_t backups_kept = BackupPolicy{}.keep;
+    std::optional<std::size_t> backups_kept;
     bool ignore_names = false;
     bool force = false;
     std::vector<std::string> assignments;

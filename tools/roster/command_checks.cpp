@@ -48,7 +48,10 @@ Result<CommandLine> checked_command_line(Command command, const Arguments& argum
     line.format = arguments.format.value_or(default_format(command));
     line.width = arguments.wide ? TableWidth::wide : TableWidth::fit;
     line.change_lines = arguments.quiet ? ChangeLines::none : ChangeLines::each;
-    line.backup = BackupPolicy{arguments.no_backup ? 0 : arguments.backups_kept};
+    if (arguments.no_backup && arguments.backups_kept)
+        return Error{"--no-backup and --backups cannot both be given"};
+    line.backup = BackupPolicy{
+        arguments.no_backup ? 0 : arguments.backups_kept.value_or(BackupPolicy{}.keep)};
     line.other = arguments.path;
     line.output = arguments.output;
     const WriteMode write = arguments.dry_run ? WriteMode::dry_run : WriteMode::write;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <map>
 #include <string>
@@ -44,14 +45,23 @@ int usage_error(const std::string& message) {
 
 // --no-backup and --backups N, on every command that writes the roster.
 void add_backup_options(CLI::App& command, Arguments& arguments) {
-    CLI::Option* none = command.add_flag("--no-backup", arguments.no_backup,
-                                         "keep no backup of the roster it replaces");
+    // Both given is refused after parsing: CLI11's exclusion would crowd the help.
+    command.add_flag("--no-backup", arguments.no_backup,
+                     "keep no backup of the roster it replaces");
     command
         .add_option("--backups", arguments.backups_kept,
                     "keep the newest N numbered backups (default: 10)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber)
-        ->excludes(none);
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                unsigned long count = 0;
+                const char* end = text.data() + text.size();
+                const auto [stop, error] = std::from_chars(text.data(), end, count);
+                if (error == std::errc{} && stop == end && count >= 1 && count <= 999999999)
+                    return {};
+                return "'" + text + "' is not a number of backups from 1 to 999999999";
+            },
+            ""));
 }
 
 // --dry-run and -q, on the commands that print what they change.

@@ -5,8 +5,13 @@
 # What the programs need to build, and all that make run and make install install:
 # the configuration looks for every program's libraries, not only the editor's.
 PROGRAM_PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
-                    libcli11-dev unifont libncurses-dev libcsv-dev
+                    libcli11-dev unifont libncurses-dev libcsv-dev libportal-dev
 PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev libgmock-dev libvterm-dev fiu-utils libfiu-dev zsh
+# The editor's start tests: a fake desktop portal on a private session bus, and the
+# desktop entry's window on a private X server.
+PACKAGES += dbus-daemon python3-dbus python3-gi xvfb
+# The terminal's title test runs the editor in a pane of a real tmux.
+PACKAGES += tmux
 # The tests also check the manual pages and the desktop entry.
 DOC_CHECK_PACKAGES := mandoc desktop-file-utils
 # The programs whose files the spreadsheet round-trip test imports; LibreOffice

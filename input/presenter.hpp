@@ -56,6 +56,10 @@ public:
 
     // Bring up the graphics page, or say why the display cannot show it.
     virtual Result<> open_graphics() = 0;
+    // Open, unless open_graphics gave up because input ended while it waited for the
+    // display to become able to show the page (a terminal too small for it): then
+    // how it ended, which ends the run as a wait for a key would have.
+    virtual InputState input_while_opening() const { return input_open; }
     // Show the screen, then block until the queue holds a key or input ends.
     virtual InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) = 0;
     // Let about `length` pass, staying responsive; keys typed meanwhile are queued.

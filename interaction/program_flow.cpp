@@ -54,7 +54,16 @@ void draw_menu(Screen& screen) {
 
 RunResult start_and_browse(Editor& editor) {
     Screen& screen = editor.console.screen;
-    open_graphics_screen(editor.console);
+    try {
+        open_graphics_screen(editor.console);
+    } catch (const Failure&) {
+        // Ended by the user while the display was still waiting to show the page: no
+        // failure of the display, and the roster is left unopened.
+        if (const InputState input = editor.console.presenter.input_while_opening();
+            !input.is_open())
+            return ending_of(input);
+        throw;
+    }
     set_logical_window(screen, -275, -275, 275, 275);
     open_roster(editor.roster);
     // Said at once, where it cannot be missed, though the page stays as it is.

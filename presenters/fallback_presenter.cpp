@@ -32,6 +32,9 @@ Result<> FallbackPresenter::open_graphics() {
         }
         if (!reasons.empty()) reasons += ", and ";
         reasons += one_line(opened.error());
+        // The user ended the run there; no later candidate is wanted.
+        opening_ended_ = candidate->input_while_opening();
+        if (!opening_ended_.is_open()) break;
     }
     return Error{reasons.empty() ? "no way to show the page was given" : reasons};
 }

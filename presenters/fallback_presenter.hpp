@@ -18,6 +18,7 @@ public:
     explicit FallbackPresenter(std::vector<Presenter*> candidates, int text_fd = STDOUT_FILENO);
 
     Result<> open_graphics() override;
+    InputState input_while_opening() const override { return opening_ended_; }
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen& screen, KeyQueue& keys,
                      std::chrono::milliseconds length) override;
@@ -30,6 +31,7 @@ private:
     std::vector<Presenter*> candidates_;
     int text_fd_;
     Presenter* chosen_ = nullptr;
+    InputState opening_ended_ = input_open;
     bool finished_ = false;
 };
 

@@ -140,19 +140,28 @@ TEST(EditorFolderArgument, OpensTheRosterThereAndNothingHere) {
     EXPECT_EQ(test::read_bytes(game.path() / "bcdata1.dat"), roster);
 }
 
-TEST(TerminalTooSmall, CountsAsNoTerminal) {
+// Too small a terminal still counts as one: it is asked to grow, and nothing else
+// happens meanwhile, so that Esc leaves it as it was, without a word.
+TEST(TerminalTooSmall, IsAskedToGrowRatherThanCountedAsNoTerminal) {
     test::ScratchFolder folder;
     test::PtyRun run;
     run.folder = folder.path();
+    run.arguments = {"--terminal", folder.path().string()};
     run.size = {24, 80};
     test::EmulatedTerminal terminal(24, 80);
     test::EditorOnPty editor(run);
     editor.set_sink([&](std::string_view bytes) { terminal.feed(bytes); });
-    EXPECT_EQ(editor.wait_exit(), 1);
+    ASSERT_TRUE(editor.read_until([&] {
+        return terminal.row_text(1) ==
+               "Please make the terminal at least 80 x 30; it is 80 x 24 now.";
+    }));
+    EXPECT_TRUE(terminal.on_alternate_screen());
+    EXPECT_FALSE(std::filesystem::exists(folder.roster()));
+    editor.type("\x1b");
+    EXPECT_EQ(editor.wait_exit(), 0);
     EXPECT_FALSE(terminal.on_alternate_screen());
-    EXPECT_EQ(terminal.row_text(1), "This editor only works on a VGA monitor.");
-    EXPECT_EQ(terminal.row_text(2), "Get one before running this again.");
-    EXPECT_EQ(editor.error_output(), "the terminal is not an 80 x 30 terminal: it is 80 x 24\n");
+    EXPECT_FALSE(terminal.screen_contains("VGA monitor"));
+    EXPECT_EQ(editor.error_output(), "");
     EXPECT_FALSE(std::filesystem::exists(folder.roster()));
 }
 

@@ -3,7 +3,9 @@
 // a scratch folder of its own with the roster given.
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,20 @@ inline constexpr char32_t light_shade = U'\u2591';
 // Something the user had on the terminal before, which must still be there after.
 inline const std::string history_line = "earlier output";
 
+enum class RosterMode { writable, read_only };
+
+// How a session that names its folder on the command line starts.
+struct SessionStart {
+    PtySize size;
+    std::vector<std::string> options = {"--terminal"};  // the folder is named after them
+    std::string term = "xterm-256color";
+    RosterMode mode = RosterMode::writable;
+    // Nobody, so that a read-only roster is one for root too; then `program` is a
+    // ProgramForNobody's copy of the editor.
+    PtyUser user = PtyUser::me;
+    std::filesystem::path program = LF_EDITOR_BINARY;
+};
+
 class TerminalSession {
 public:
     explicit TerminalSession(const std::vector<std::uint8_t>& roster, PtySize size = {},
@@ -54,9 +70,34 @@ public:
     explicit TerminalSession(const std::filesystem::path& folder) : terminal_(30, 80) {
         start(folder, {}, {"--terminal"});
     }
+    // With the scratch folder named on the command line, holding `roster`, or no
+    // roster file at all when there is none.
+    // A pty without a size shows what it is sent on a terminal of the usual size.
+    TerminalSession(const std::optional<std::vector<std::uint8_t>>& roster, const SessionStart& how)
+        : terminal_(how.size.rows > 0 ? how.size.rows : 24,
+                    how.size.columns > 0 ? how.size.columns : 80) {
+        if (roster) test::write_bytes(folder_.roster(), *roster);
+        if (how.user == PtyUser::nobody)
+            std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+        using std::filesystem::perms;
+        if (roster && how.mode == RosterMode::read_only)
+            std::filesystem::permissions(
+                folder_.roster(), perms::owner_read | perms::group_read | perms::others_read);
+        else if (roster && how.user == PtyUser::nobody)
+            std::filesystem::permissions(
+                folder_.roster(), perms::owner_read | perms::owner_write | perms::group_read |
+                                      perms::group_write | perms::others_read |
+                                      perms::others_write);
+        std::vector<std::string> arguments = how.options;
+        arguments.push_back(folder_.path().string());
+        start(folder_.path(), how.size, std::move(arguments), how.term, "C.UTF-8", how.user,
+              how.program);
+    }
 
     EditorOnPty& editor() { return *editor_; }
     EmulatedTerminal& terminal() { return terminal_; }
+    // Every byte the editor sent to the terminal.
+    const std::string& sent() const { return sent_; }
     const test::ScratchFolder& folder() const { return folder_; }
 
     bool wait_for_text(std::string_view needle,
@@ -73,7 +114,8 @@ public:
 private:
     void start(const std::filesystem::path& folder, PtySize size,
                std::vector<std::string> arguments, std::string term = "xterm-256color",
-               std::string locale = "C.UTF-8") {
+               std::string locale = "C.UTF-8", PtyUser user = PtyUser::me,
+               std::filesystem::path program = LF_EDITOR_BINARY) {
         terminal_.feed(history_line + "\r\n");
         PtyRun run;
         run.folder = folder;
@@ -81,14 +123,20 @@ private:
         run.arguments = std::move(arguments);
         run.term = std::move(term);
         run.locale = std::move(locale);
+        run.user = user;
+        run.program = std::move(program);
         editor_ = std::make_unique<EditorOnPty>(run);
-        editor_->set_sink([this](std::string_view bytes) { terminal_.feed(bytes); });
+        editor_->set_sink([this](std::string_view bytes) {
+            sent_ += bytes;
+            terminal_.feed(bytes);
+        });
         terminal_.set_reply([this](std::string_view bytes) { editor_->type(bytes); });
     }
 
     test::ScratchFolder folder_;
     EmulatedTerminal terminal_;
     std::unique_ptr<EditorOnPty> editor_;
+    std::string sent_;
 };
 
 }  // namespace lf::test

@@ -93,11 +93,7 @@ Result<> TerminalPresenter::open_graphics() {
     if (writer_) return {};
     if (::isatty(options_.input_fd) != 1 || ::isatty(options_.output_fd) != 1)
         return not_a_terminal("standard input and output are not both a terminal");
-    const auto size = size_of(options_.output_fd);
-    if (!size) return not_a_terminal("its size is unknown");
-    if (!large_enough(*size))
-        return not_a_terminal("it is " + std::to_string(size->columns) + " x " +
-                              std::to_string(size->rows));
+    if (!size_of(options_.output_fd)) return not_a_terminal("its size is unknown");
     if (::tcgetattr(options_.input_fd, &user_modes_) != 0)
         return not_a_terminal("its modes cannot be read");
     const char* type = options_.terminal_type ? options_.terminal_type->c_str() : nullptr;
@@ -126,19 +122,45 @@ Result<> TerminalPresenter::open_graphics() {
     writer_.emplace(std::move(codes), look_);
     signals_ = std::make_unique<SignalWatch>();
     enter();
-    rows_ = 0;
-    columns_ = 0;
-    follow_size();
+    // A terminal too small for the page is asked to grow first, as while running;
+    // nothing else happens until it has, or until the user ends the run.
+    if (too_small_) {
+        const Screen nothing_shown;
+        KeyQueue dropped;
+        run_input(nothing_shown, dropped, Until::page_fits, Clock::time_point::max());
+        if (!input_.is_open()) {
+            leave();
+            return not_a_terminal("it was " + std::to_string(columns_) + " x " +
+                                  std::to_string(rows_) + " until the run ended");
+        }
+    }
+    page_opened_ = true;
     return {};
+}
+
+InputState TerminalPresenter::input_while_opening() const {
+    return page_opened_ ? input_open : input_;
 }
 
 void TerminalPresenter::enter() {
     // Armed first: from the first changed mode on, every way out puts it back.
-    arm_terminal_restore(options_.output_fd, options_.input_fd, user_modes_, leave_bytes_);
+    arm_terminal_restore(options_.output_fd, options_.input_fd, user_modes_, leave_bytes_,
+                         writer_->codes().title_restore);
     const termios raw = raw_modes(user_modes_);
     ::tcsetattr(options_.input_fd, TCSANOW, &raw);
     send(writer_->codes().enter_screen + writer_->codes().margins_off);
+    // Leaving gave the user's title back, so a note is shown in it anew.
+    title_saved_ = false;
+    title_note_shown_.clear();
+    redraw_whole();
+}
+
+// Whatever the terminal shows now, the page or the notice is sent again whole.
+void TerminalPresenter::redraw_whole() {
     writer_->invalidate();
+    rows_ = 0;
+    columns_ = 0;
+    follow_size();
 }
 
 void TerminalPresenter::leave() {
@@ -155,7 +177,6 @@ void TerminalPresenter::suspend() {
     restore_terminal();
     ::raise(SIGSTOP);
     enter();
-    follow_size();
 }
 
 InputState TerminalPresenter::wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor) {
@@ -185,6 +206,7 @@ InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Un
     if (!writer_) return input_closed;
     for (;;) {
         if (!input_.is_open()) return input_;
+        if (until == Until::page_fits && !too_small_) return input_open;
         refresh(screen);
         if (until == Until::key_queued && !keys.empty()) return input_open;
 
@@ -235,7 +257,7 @@ void TerminalPresenter::take_signals() {
                 // Whoever stopped the editor may have changed the modes and the screen.
                 const termios raw = raw_modes(user_modes_);
                 ::tcsetattr(options_.input_fd, TCSANOW, &raw);
-                writer_->invalidate();
+                redraw_whole();
                 break;
             }
             default:
@@ -269,8 +291,13 @@ void TerminalPresenter::push_keys(const std::vector<Key>& decoded, KeyQueue& key
             suspend();
             continue;
         }
-        // Nobody can see what a key would do to a page that is not shown.
+        // Nobody can see what a key would do to a page that is not shown. Esc before
+        // the page was ever shown leaves without a word: there is nothing to leave.
         if (too_small_) {
+            if (!page_opened_ && key.is(key_escape)) {
+                input_ = input_closed;
+                return;
+            }
             send(writer_->bells(1));
             continue;
         }
@@ -300,10 +327,16 @@ void TerminalPresenter::refresh(const Screen& screen) {
     if (screen.bells() < bells_rung_) bells_rung_ = screen.bells();
     out += writer_->bells(screen.bells() - bells_rung_);
     bells_rung_ = screen.bells();
-    // Only a note is worth a title: the user's own title stays otherwise.
+    // Only a note is worth a title: the user's own title stays otherwise. The
+    // user's is saved first, and the restore gives it back from then on.
     const TerminalCodes& codes = writer_->codes();
     if (screen.title_note() != title_note_shown_ && !codes.title_start.empty() &&
         !codes.title_end.empty()) {
+        if (!title_saved_) {
+            send(codes.title_save);
+            restore_title_too();
+            title_saved_ = true;
+        }
         out += codes.title_start + title_of(screen) + codes.title_end;
         title_note_shown_ = screen.title_note();
     }

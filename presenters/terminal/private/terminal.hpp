@@ -38,7 +38,9 @@ public:
     TerminalPresenter& operator=(const TerminalPresenter&) = delete;
     ~TerminalPresenter() override;
 
+    // On a terminal too small for the page, it asks to be enlarged and waits.
     Result<> open_graphics() override;
+    InputState input_while_opening() const override;
     InputState wait_for_keys(const Screen& screen, KeyQueue& keys, WaitingFor what) override;
     InputState pause(const Screen& screen, KeyQueue& keys,
                      std::chrono::milliseconds length) override;
@@ -49,10 +51,11 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class Until { key_queued, time_passed };
+    enum class Until { key_queued, time_passed, page_fits };
 
     void enter();
     void leave();
+    void redraw_whole();
     void suspend();
     InputState run_input(const Screen& screen, KeyQueue& keys, Until until,
                          Clock::time_point deadline);
@@ -70,6 +73,7 @@ private:
     termios user_modes_{};
     std::string leave_bytes_;
     bool finished_ = false;
+    bool page_opened_ = false;
 
     InputState input_ = input_open;
     KeyTable key_table_;
@@ -82,6 +86,7 @@ private:
     bool too_small_ = false;
     std::uint64_t bells_rung_ = 0;
     std::string title_note_shown_;
+    bool title_saved_ = false;
     // The screen that cells_ was rendered from, to render only the rows it changed.
     ShownFrame rendered_;
     std::vector<TerminalCell> cells_;

@@ -83,6 +83,15 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
     if (flag_capability("hs")) {
         codes.title_start = string_capability("tsl");
         codes.title_end = string_capability("fsl");
+        // A title set the xterm way comes with xterm's title stack, which tmux keeps
+        // too: pushed before ours, popped after. Ours is emptied before the pop ("dsl"
+        // where the description has it) for a terminal that ignores the stack; xterm
+        // and tmux ignore or undo that.
+        const bool xterm_title = codes.title_start.starts_with("\x1b]");
+        if (xterm_title) codes.title_save = "\x1b[22;0t";
+        codes.title_restore = string_capability("dsl");
+        if (codes.title_restore.empty()) codes.title_restore = codes.title_start + codes.title_end;
+        if (xterm_title) codes.title_restore += "\x1b[23;0t";
     }
     codes.background_erases = flag_capability("bce");
     codes.skip_bottom_right =

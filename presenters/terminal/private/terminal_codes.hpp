@@ -29,6 +29,10 @@ struct TerminalCodes {
     // Around a title for the terminal's window or status line, where it has one.
     std::string title_start;
     std::string title_end;
+    // Before the first title: saves the user's. After the last: gives it back, or
+    // where the terminal cannot, at least leaves none of ours.
+    std::string title_save;
+    std::string title_restore;
     // Clearing fills with the current background colour (xterm's "bce").
     bool background_erases = false;
     // Writing the bottom right cell would scroll the screen, and cannot be prevented.

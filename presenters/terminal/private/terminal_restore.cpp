@@ -18,12 +18,15 @@ namespace {
 // here: the one piece of process-wide state of the terminal presenter.
 struct HandlerState {
     std::atomic<bool> armed{false};
+    std::atomic<bool> title_set{false};
     std::atomic<int> wake_fd{-1};
     int output_fd = -1;
     int modes_fd = -1;
     termios user_modes{};
     std::array<char, 256> leave{};
     std::size_t leave_length = 0;
+    std::array<char, 64> title{};
+    std::size_t title_length = 0;
 };
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the handlers may touch only lock-free atomics");
@@ -62,19 +65,30 @@ void install(int signal_number, void (*handler)(int), int flags, struct sigactio
 }  // namespace
 
 void arm_terminal_restore(int output_fd, int modes_fd, const termios& user_modes,
-                          std::string_view leave_bytes) {
+                          std::string_view leave_bytes, std::string_view title_bytes) {
     handler_state.armed.store(false);
+    handler_state.title_set.store(false);
     handler_state.output_fd = output_fd;
     handler_state.modes_fd = modes_fd;
     handler_state.user_modes = user_modes;
     handler_state.leave_length = std::min(leave_bytes.size(), handler_state.leave.size());
     std::copy_n(leave_bytes.begin(), handler_state.leave_length, handler_state.leave.begin());
+    // Cut short, the title bytes would leave half an escape sequence: none then.
+    handler_state.title_length =
+        title_bytes.size() <= handler_state.title.size() ? title_bytes.size() : 0;
+    std::copy_n(title_bytes.begin(), handler_state.title_length, handler_state.title.begin());
     handler_state.armed.store(true);
+}
+
+void restore_title_too() {
+    handler_state.title_set.store(true);
 }
 
 void restore_terminal() {
     if (!handler_state.armed.exchange(false)) return;
     write_all(handler_state.output_fd, handler_state.leave.data(), handler_state.leave_length);
+    if (handler_state.title_set.exchange(false))
+        write_all(handler_state.output_fd, handler_state.title.data(), handler_state.title_length);
     ::tcsetattr(handler_state.modes_fd, TCSANOW, &handler_state.user_modes);
 }
 

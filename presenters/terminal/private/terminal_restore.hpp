@@ -15,8 +15,13 @@ namespace lf {
 // Arms the restore routine: `leave_bytes` written to `output_fd` leave the editor's
 // screen (colours reset, cursor shown, back to the main screen with its history),
 // and `user_modes` are set again on the terminal of `modes_fd`, as the user had them.
+// `title_bytes` give the user's title back, once restore_title_too has been called.
 void arm_terminal_restore(int output_fd, int modes_fd, const termios& user_modes,
-                          std::string_view leave_bytes);
+                          std::string_view leave_bytes, std::string_view title_bytes);
+
+// From now on until the restore, it writes the title bytes too: the user's title
+// was saved and the editor's is about to be set.
+void restore_title_too();
 
 // Gives the terminal back, once; later calls, and calls while not armed, do nothing.
 // It only writes and sets the modes, both safe in a signal handler, so the orderly

@@ -18,6 +18,8 @@ namespace lf {
 namespace {
 
 using namespace std::chrono_literals;
+using test::patterned_page;
+using test::rgb_of;
 using test::WindowFixture;
 
 TEST(RendererChoice, KnowsMesasSoftwareRasterisersByTheirGlRendererString) {
@@ -139,21 +141,6 @@ TEST(WindowDebugLineUnasked, IsNotWritten) {
     EXPECT_FALSE(probe(presenter).renderer_report().empty());
     ::close(ends[0]);
     ::close(ends[1]);
-}
-
-// A page where every pixel differs from its neighbours.
-Screen patterned_page() {
-    Screen screen;
-    screen.set_mode(DisplayMode::graphics);
-    for (int y = 0; y < page_height; ++y)
-        for (int x = 0; x < page_width; ++x)
-            screen.fill_pixels(x, y, x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 16));
-    return screen;
-}
-
-std::uint32_t rgb_of(std::uint8_t index) {
-    const Rgb& c = vga_palette[index & 0x0F];
-    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
 }
 
 // The frame `indices` (640 x height) must give, enlarged by the largest whole factor,

@@ -14,48 +14,12 @@ namespace {
 
 using test::WindowFixture;
 
-// One pushed event: a key press (possibly a repeat) or a piece of typed text.
-struct PushedEvent {
-    SDL_Keycode key = SDLK_UNKNOWN;
-    Uint16 modifiers = KMOD_NONE;
-    Uint8 repeat = 0;
-    const char* text = nullptr;
-};
-
-PushedEvent press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
-    return {key, modifiers, 0, nullptr};
-}
-PushedEvent held(SDL_Keycode key) {
-    return {key, KMOD_NONE, 1, nullptr};
-}
-PushedEvent text(const char* utf8) {
-    return {SDLK_UNKNOWN, KMOD_NONE, 0, utf8};
-}
-
-void push(const PushedEvent& pushed, Uint32 window_id) {
-    SDL_Event event{};
-    if (pushed.text != nullptr) {
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = window_id;
-        SDL_strlcpy(event.text.text, pushed.text, sizeof event.text.text);
-    } else {
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = window_id;
-        event.key.state = SDL_PRESSED;
-        event.key.repeat = pushed.repeat;
-        event.key.keysym.sym = pushed.key;
-        event.key.keysym.scancode = SDL_GetScancodeFromKey(pushed.key);
-        event.key.keysym.mod = pushed.modifiers;
-    }
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
-// The key texts of the queued keys, which show in a failure message.
-std::vector<std::string> queued(KeyQueue& keys) {
-    std::vector<std::string> out;
-    while (const std::optional<Key> key = poll_key(keys)) out.push_back(key->text());
-    return out;
-}
+using test::held;
+using test::press;
+using test::push;
+using test::PushedEvent;
+using test::queued;
+using test::text;
 
 std::string ext(std::uint8_t scan_code) {
     return extended_key(scan_code).text();
@@ -100,8 +64,8 @@ const std::vector<KeyCase> key_cases{
       press(SDLK_HOME, KMOD_LCTRL)},
      {ext(115), ext(116), ext(117), ext(119)}},
     {"FunctionKeys",
-     {press(SDLK_F1), press(SDLK_F10), press(SDLK_F11), press(SDLK_F12)},
-     {ext(59), ext(68), ext(133), ext(134)}},
+     {press(SDLK_F1), press(SDLK_F10), press(SDLK_F12)},
+     {ext(59), ext(68), ext(134)}},
     {"KeypadWithoutNumLock",
      {press(SDLK_KP_4), press(SDLK_KP_7), press(SDLK_KP_PERIOD)},
      {ext(75), ext(71), ext(83)}},

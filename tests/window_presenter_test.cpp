@@ -13,59 +13,15 @@
 namespace lf {
 namespace {
 
+using test::expect_frame_shows;
+using test::patterned_page;
+using test::present;
+using test::rgb_of;
 using test::WindowFixture;
-
-// A page where every pixel differs from its neighbours, so a shifted or blurred
-// enlargement shows.
-Screen patterned_page() {
-    Screen screen;
-    screen.set_mode(DisplayMode::graphics);
-    for (int y = 0; y < page_height; ++y)
-        for (int x = 0; x < page_width; ++x)
-            screen.fill_pixels(x, y, x, y, static_cast<std::uint8_t>((x * 3 + y * 5) % 16));
-    return screen;
-}
-
-// Shows the screen as it stands: a pause that is over at once.
-void present(WindowPresenter& presenter, const Screen& screen) {
-    KeyQueue keys;
-    presenter.pause(screen, keys, std::chrono::milliseconds(0));
-}
 
 // A change the presenter must show, though no row of the page moves.
 void change_something(Screen& screen) {
     screen.set_colour(static_cast<std::uint8_t>(screen.colour() ^ 1));
-}
-
-std::uint32_t rgb_of(std::uint8_t index) {
-    const Rgb& c = vga_palette[index];
-    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
-}
-
-// The frame must hold `indices` (640 x height) enlarged `scale` times and centred,
-// black all around.
-void expect_frame_shows(const CapturedFrame& frame, const std::vector<std::uint8_t>& indices,
-                        int height, int scale) {
-    const int left = (frame.width - page_width * scale) / 2;
-    const int top = (frame.height - height * scale) / 2;
-    long wrong = 0;
-    std::string first_wrong;
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            const int px = x - left;
-            const int py = y - top;
-            const bool inside =
-                px >= 0 && py >= 0 && px < page_width * scale && py < height * scale;
-            const std::uint32_t expected =
-                inside
-                    ? rgb_of(
-                          indices[static_cast<std::size_t>((py / scale) * page_width + px / scale)])
-                    : 0;
-            if (frame.at(x, y) != expected && wrong++ == 0)
-                first_wrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first_wrong;
 }
 
 struct ScaleCase {

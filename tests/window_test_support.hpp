@@ -1,6 +1,7 @@
 #pragma once
 // What the window tests share: SDL's dummy drivers, chosen explicitly, and a home
-// folder of their own.
+// folder of their own; key events pushed into SDL's queue; and frames checked
+// against the page they must show.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +11,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "input/key_queue.hpp"
 #include "presenters/window/private/window.hpp"
 #include "presenters/window/private/window_probe.hpp"
+#include "screen/page.hpp"
 #include "test_support.hpp"
 
 namespace lf::test {
@@ -115,5 +119,96 @@ public:
     test::ScratchFolder home;
     EnvironmentOverride env;
 };
+
+// One pushed event: a key press (possibly a repeat) or a piece of typed text.
+struct PushedEvent {
+    SDL_Keycode key = SDLK_UNKNOWN;
+    Uint16 modifiers = KMOD_NONE;
+    Uint8 repeat = 0;
+    const char* text = nullptr;
+};
+
+inline PushedEvent press(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+    return {key, modifiers, 0, nullptr};
+}
+inline PushedEvent held(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+    return {key, modifiers, 1, nullptr};
+}
+inline PushedEvent text(const char* utf8) {
+    return {SDLK_UNKNOWN, KMOD_NONE, 0, utf8};
+}
+
+inline void push(const PushedEvent& pushed, Uint32 window_id) {
+    SDL_Event event{};
+    if (pushed.text != nullptr) {
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = window_id;
+        SDL_strlcpy(event.text.text, pushed.text, sizeof event.text.text);
+    } else {
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = window_id;
+        event.key.state = SDL_PRESSED;
+        event.key.repeat = pushed.repeat;
+        event.key.keysym.sym = pushed.key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(pushed.key);
+        event.key.keysym.mod = pushed.modifiers;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+// The key texts of the queued keys, which show in a failure message.
+inline std::vector<std::string> queued(KeyQueue& keys) {
+    std::vector<std::string> out;
+    while (const std::optional<Key> key = poll_key(keys)) out.push_back(key->text());
+    return out;
+}
+
+// A page where every pixel differs from its neighbours, so a shifted or blurred
+// enlargement shows.
+inline Screen patterned_page() {
+    Screen screen;
+    screen.set_mode(DisplayMode::graphics);
+    for (int y = 0; y < page_height; ++y)
+        for (int x = 0; x < page_width; ++x)
+            screen.fill_pixels(x, y, x, y, static_cast<std::uint8_t>((x * 3 + y * 5) % 16));
+    return screen;
+}
+
+// Shows the screen as it stands: a pause that is over at once.
+inline void present(WindowPresenter& presenter, const Screen& screen) {
+    KeyQueue keys;
+    presenter.pause(screen, keys, std::chrono::milliseconds(0));
+}
+
+inline std::uint32_t rgb_of(std::uint8_t index) {
+    const Rgb& c = vga_palette[index & 0x0F];
+    return static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+}
+
+// The frame must hold `indices` (640 x height) enlarged `scale` times and centred,
+// black all around.
+inline void expect_frame_shows(const CapturedFrame& frame, const std::vector<std::uint8_t>& indices,
+                               int height, int scale) {
+    const int left = (frame.width - page_width * scale) / 2;
+    const int top = (frame.height - height * scale) / 2;
+    long wrong = 0;
+    std::string first_wrong;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const int px = x - left;
+            const int py = y - top;
+            const bool inside =
+                px >= 0 && py >= 0 && px < page_width * scale && py < height * scale;
+            const std::uint32_t expected =
+                inside
+                    ? rgb_of(
+                          indices[static_cast<std::size_t>((py / scale) * page_width + px / scale)])
+                    : 0;
+            if (frame.at(x, y) != expected && wrong++ == 0)
+                first_wrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first_wrong;
+}
 
 }  // namespace lf::test

@@ -16,6 +16,7 @@
 #include "presenters/frame_tracking.hpp"
 #include "presenters/window/private/beeper.hpp"
 #include "presenters/window/private/canvas.hpp"
+#include "presenters/window/private/fullscreen.hpp"
 #include "presenters/window/private/key_translation.hpp"
 #include "presenters/window/private/scaling.hpp"
 #include "presenters/window/private/sdl_video.hpp"
@@ -72,7 +73,7 @@ private:
     Result<> open_window();
     void close_window();
     void keep_minimum_size();
-    void linger(const Screen& screen);
+    void linger(Screen screen);
     InputState run_events(const Screen& screen, KeyQueue& keys, Until until,
                           Clock::time_point deadline);
     void handle(const SDL_Event& event, KeyQueue& keys);
@@ -89,6 +90,8 @@ private:
     bool finished_ = false;
     // While lingering, a held key's repeats are no new key press.
     bool lingering_ = false;
+    // What the window was before it filled the screen; none while it is a window.
+    std::optional<WindowedState> windowed_;
 
     InputState input_ = input_open;
     KeyTranslation translation_;

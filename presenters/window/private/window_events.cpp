@@ -88,6 +88,17 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
             window_stale_ = true;
             return;
         case SDL_KEYDOWN:
+            if (toggles_fullscreen(event.key.keysym)) {
+                // Held down, the key would flicker between the two.
+                if (event.key.repeat == 0) {
+                    toggle_fullscreen(window_.get(), windowed_);
+                    // SDL may hold the new size's own events back until the next poll.
+                    window_stale_ = true;
+                }
+                // As after any other key press, no Ctrl+letter's text is awaited.
+                translation_ = {};
+                return;
+            }
             if (lingering_ && event.key.repeat != 0) return;
             break;
         default:

@@ -19,7 +19,9 @@ void WindowPresenter::finish(const Screen& screen, std::span<const std::string> 
 }
 
 // Blocks on SDL's events until a key, a close or a quit; redraws when the window needs it.
-void WindowPresenter::linger(const Screen& screen) {
+// The title says how to end it; the page stays as the editor left it.
+void WindowPresenter::linger(Screen screen) {
+    screen.set_title_note("press a key to close");
     lingering_ = true;
     KeyQueue keys;
     run_events(screen, keys, Until::key_queued, Clock::time_point::max());

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/game_folder.hpp"
+#include "app/remembered_folder.hpp"
+#include "app/start_environment.hpp"
+#include "app/start_folder.hpp"
+#include "app/start_hint.hpp"
 #include "interaction/program_flow.hpp"
 #include "presenters/fallback_presenter.hpp"
 #include "presenters/terminal/terminal_presenter.hpp"
@@ -15,18 +20,31 @@
 
 namespace {
 
+// Once a folder is chosen, or none could be.
+constexpr int no_game_folder_status = 3;
+
 int usage_error(const std::string& message) {
     std::cerr << "leatherfist-editor: " << message << " (see --help)\n";
     return 2;
 }
 
-// What the one-line option descriptions leave out: where the roster is looked
-// for, the keys of the original, and the exit statuses.
-constexpr const char* help_footer = R"(Roster:
+// What the one-line option descriptions leave out: which folder is opened, where
+// the roster is looked for, the keys of the original, and the exit statuses.
+constexpr const char* help_footer = R"(Game folder:
+  DIR, or the folder of the roster file named. Without either: this folder when
+  it holds a roster; else the game folder used last, when it still holds one
+  (remembered in $XDG_CONFIG_HOME/leatherfist-editor/last-folder); else the one
+  chosen in the desktop's chooser (its portal, or zenity or kdialog), never
+  with --terminal. Where none can be asked, the text screen says how to start
+  with a folder. A folder named, chosen or started in is remembered once its
+  roster was opened. Nothing is created where no folder was named or chosen.
+
+Roster:
   DIR/BCDATA1.DAT; when it is missing, the one file in DIR whose name is
   BCDATA1.DAT in other letter case (bcdata1.dat, as a DOS archive often
   unpacks). With neither, an empty BCDATA1.DAT is created. Two or more such
   variants and no BCDATA1.DAT end the run in the error trap, naming them.
+  A roster file named must be the one that this lookup opens in its folder.
 
 Keys:
   At the menu:     N  next boxer    E  edit the boxer shown    ESC  quit
@@ -42,6 +60,8 @@ Exit status:
   1                 after the error trap (its message and cause are repeated on
                     standard error), or with neither a display nor a terminal
   2                 a bad argument; nothing is opened
+  3                 no game folder: the chooser was cancelled, or gave no folder,
+                    or none could be asked; nothing is opened or created
   130               after Ctrl+C
   128 + the signal  after SIGTERM or SIGHUP in the terminal, or after a signal
                     (SIGINT, SIGTERM, SIGHUP, SIGQUIT) held while a save completed)";
@@ -52,32 +72,39 @@ std::string version_text() {
            "3.\n";
 }
 
-// A usage error, or nothing when `folder` names a folder.
-std::optional<std::string> folder_error(const std::string& folder) {
+// Remembers a folder whose roster was opened; a folder that cannot be remembered
+// costs the run nothing but a line.
+void remember_opened(const lf::StartEnvironment& environment, const lf::GameFolder& game,
+                     const lf::RunResult& result) {
+    if (game.source == lf::FolderSource::remembered || result.ending == lf::Ending::error_trap ||
+        !lf::holds_roster(game.folder))
+        return;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
-    if (std::filesystem::is_directory(status)) return std::nullopt;
-    if (!std::filesystem::exists(status)) return "no such folder '" + folder + "'";
-    return "'" + folder + "' is not a folder";
+    const std::filesystem::path absolute = std::filesystem::canonical(game.folder, error);
+    const lf::Result<> kept = error ? lf::Result<>(lf::Error{error.message()})
+                                    : lf::remember_folder(environment, absolute);
+    if (!kept)
+        std::cerr << "leatherfist-editor: the game folder is not remembered: " << kept.error()
+                  << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
-        "Edits the boxers of the roster file BCDATA1.DAT in DIR, or in the current folder.\n"
+        "Edits the boxers of the roster file BCDATA1.DAT in DIR, the game's folder.\n"
         "It opens a window when a display is there, else it runs in this terminal (at least 80 x "
         "30).",
         "leatherfist-editor"};
     bool window_only = false;
     bool terminal_only = false;
-    std::string folder = ".";
+    std::optional<std::string> named;
     app.set_help_flag("-h,--help", "print this help and end");
     // Checked after parsing rather than as CLI11 exclusions, which crowd the help.
     app.add_flag("--window", window_only, "show it only in a window");
     app.add_flag("--terminal", terminal_only, "show it only in this terminal");
     app.set_version_flag("--version", version_text(), "print the version and end");
-    app.add_option("DIR", folder, "the game's folder, where the roster is (default: this one)")
+    app.add_option("DIR", named, "the game's folder, or its roster file (default: see Game folder)")
         ->type_name("");
     app.get_formatter()->column_width(20);
     app.footer(help_footer);
@@ -97,7 +124,13 @@ int main(int argc, char** argv) {
     // One folder at most: anything left over is a mistake.
     if (!app.remaining().empty())
         return usage_error("unknown argument '" + app.remaining().front() + "'");
-    if (const std::optional<std::string> error = folder_error(folder)) return usage_error(*error);
+    const lf::StartEnvironment environment = lf::read_start_environment();
+    std::optional<lf::GameFolder> game;
+    if (named) {
+        const lf::Result<std::filesystem::path> folder = lf::folder_named(*named);
+        if (!folder) return usage_error(folder.error());
+        game = lf::GameFolder{*folder, lf::FolderSource::named};
+    }
 
     const auto window = lf::make_window_presenter();
     const auto terminal = lf::make_terminal_presenter();
@@ -105,9 +138,24 @@ int main(int argc, char** argv) {
     if (!terminal_only) candidates.push_back(window.get());
     if (!window_only) candidates.push_back(terminal.get());
     lf::FallbackPresenter presenter(candidates);
-    const lf::RunResult result = lf::run_editor(presenter, folder);
+    if (!game) {
+        const lf::StartDecision decision = lf::decide_start_folder(
+            environment, terminal_only ? lf::ChooserUse::refused : lf::ChooserUse::allowed);
+        if (!decision.notice.empty()) {
+            std::cerr << "leatherfist-editor: " << decision.notice << "\n";
+            return no_game_folder_status;
+        }
+        if (!decision.game) {
+            lf::show_start_hint(presenter, decision.no_chooser);
+            return no_game_folder_status;
+        }
+        game = decision.game;
+    }
+    const lf::RunResult result = lf::run_editor(presenter, game->folder);
     // The display is gone by now, so these lines stay on the user's terminal.
-    for (const std::string& line : result.error_lines) std::cerr << line << "\n";
+    for (const std::string& line : result.error_lines)
+        std::cerr << "leatherfist-editor: " << line << "\n";
     std::cerr << std::flush;
+    remember_opened(environment, *game, result);
     return lf::exit_status_of(result);
 }

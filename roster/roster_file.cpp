@@ -57,19 +57,25 @@ std::vector<std::string> case_variants(const std::filesystem::path& folder) {
     return names;
 }
 
+std::filesystem::path choose_path(const RosterFile& roster) {
+    return roster_in(roster.folder);
+}
+
+}  // namespace
+
 // The exact name when anything has it, else the one variant, else the exact name
 // to be created.
-std::filesystem::path choose_path(const RosterFile& roster) {
-    const std::filesystem::path exact = roster.folder / roster_file_name;
+std::filesystem::path roster_in(const std::filesystem::path& folder) {
+    const std::filesystem::path exact = folder / roster_file_name;
     struct stat info {};
     if (::lstat(exact.c_str(), &info) == 0) return exact;
-    const std::vector<std::string> variants = case_variants(roster.folder);
-    if (variants.size() == 1) return roster.folder / variants.front();
+    const std::vector<std::string> variants = case_variants(folder);
+    if (variants.size() == 1) return folder / variants.front();
     if (variants.size() > 1) {
         std::string listed;
         for (std::size_t i = 0; i < variants.size(); ++i) {
             if (i > 0) listed += i + 1 == variants.size() ? " and " : ", ";
-            listed += (roster.folder / variants[i]).string();
+            listed += (folder / variants[i]).string();
         }
         throw Failure(FailureCode::other, "cannot choose between " + listed +
                                               ": rename the one to keep to " + roster_file_name);
@@ -77,7 +83,9 @@ std::filesystem::path choose_path(const RosterFile& roster) {
     return exact;
 }
 
-}  // namespace
+bool is_roster_name(const std::string& name) {
+    return same_ignoring_case(name, roster_file_name);
+}
 
 RosterFile::~RosterFile() {
     close_roster(*this);

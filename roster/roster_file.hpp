@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "roster/boxer_record.hpp"
 
@@ -42,6 +43,12 @@ struct RosterFile {
 // The file opened, or before that the exact name in the folder.
 std::filesystem::path roster_path(const RosterFile& roster);
 
+// The file open_roster opens in `folder`: BCDATA1.DAT when anything has that name,
+// else its one variant in other letter case, else BCDATA1.DAT, to be created. Two
+// variants and no exact name fail, naming them.
+std::filesystem::path roster_in(const std::filesystem::path& folder);
+// Whether a file name is BCDATA1.DAT in some letter case.
+bool is_roster_name(const std::string& name);
 // Opens BCDATA1.DAT in the folder or else its one variant in other letter case (as
 // DOS archives unpack), creating BCDATA1.DAT empty when there is neither; falls back
 // to reading only when writing is refused. Two variants and no exact name fail.

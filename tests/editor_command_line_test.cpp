@@ -79,11 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     {"--window and --terminal"}},
         CommandCase{
-            "NeitherDisplayNorTerminal", {}, 1, monitor_lines, false, {"no display", "80 x 30"}},
+            "NeitherDisplayNorTerminal", {"."}, 1, monitor_lines, false, {"no display", "80 x 30"}},
         CommandCase{
-            "TerminalForcedWithoutOne", {"--terminal"}, 1, monitor_lines, false, {"80 x 30"}},
-        CommandCase{
-            "WindowForcedWithoutADisplay", {"--window"}, 1, monitor_lines, false, {"no display"}}),
+            "TerminalForcedWithoutOne", {"--terminal", "."}, 1, monitor_lines, false, {"80 x 30"}},
+        CommandCase{"WindowForcedWithoutADisplay",
+                    {"--window", "."},
+                    1,
+                    monitor_lines,
+                    false,
+                    {"no display"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Each key, option, exit status and the roster's lookup have their line in the help.

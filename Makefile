@@ -6,7 +6,9 @@
 # the configuration looks for every program's libraries, not only the editor's.
 PROGRAM_PACKAGES := cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev \
                     libcli11-dev unifont libncurses-dev libcsv-dev libportal-dev
-PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev libgmock-dev libvterm-dev fiu-utils libfiu-dev zsh
+PACKAGES := $(PROGRAM_PACKAGES) libgtest-dev libgmock-dev libvterm-dev fiu-utils libfiu-dev
+# The completion test asks zsh as well as bash.
+PACKAGES += zsh
 # The editor's start tests: a fake desktop portal on a private session bus, and the
 # desktop entry's window on a private X server.
 PACKAGES += dbus-daemon python3-dbus python3-gi xvfb

@@ -54,9 +54,10 @@ Keys:
                    ESC clears the field
   At the questions: Y maxes out the money (any other key keeps it);
                    N does not save (any other key saves)
+  In the window:   F11 or Alt+Enter switches fullscreen on and off
 
 Exit status:
-  0                 after a farewell
+  0                 after a farewell, or ESC while the terminal is too small
   1                 after the error trap (its message and cause are repeated on
                     standard error), or with neither a display nor a terminal
   2                 a bad argument; nothing is opened

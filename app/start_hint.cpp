@@ -15,8 +15,9 @@ void show_start_hint(Presenter& presenter, const std::string& reason) {
              std::string(),
              std::string("It edits the roster BCDATA1.DAT in the game's folder. No folder was "
                          "named,"),
-             std::string("this one holds no roster, none was opened before, and no folder"),
-             "chooser could be asked: " + reason + ".",
+             std::string("this one holds no roster, none was opened before, and no folder "
+                         "chooser"),
+             "could be asked: " + reason + ".",
              std::string(),
              std::string("Start it with the game's folder, or with the roster file itself:"),
              std::string(),

@@ -36,8 +36,9 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/leatherfist-edit
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completions/zsh/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
-# The desktop entry starts the editor in the home folder; its icon is the window's,
-# drawn with it for leatherfist_window (cmake/window.cmake).
+# The desktop entry opens a roster file or folder given to it, else the folder used
+# last or the one the user chooses; its icon is the window's, drawn with it for
+# leatherfist_window (cmake/window.cmake).
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/desktop/leatherfist-editor.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LF_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
@@ -76,6 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LF_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The folder chooser of a first start: the desktop portal through libportal, which the
+# editor loads only when it asks, so dpkg-shlibdeps does not see it; else zenity or
+# kdialog.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libportal1")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity | kdialog")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

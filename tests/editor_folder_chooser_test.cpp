@@ -134,9 +134,8 @@ TEST(FolderChooser, WithNoChooserInstalledTheTextScreenSaysHowToStart) {
     const auto run = scene.run_plain(scene.environment(Display::named), {});
     EXPECT_EQ(run.exit_status, 3);
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(
-        run.out.find("chooser could be asked: no desktop portal, zenity or kdialog answered."),
-        std::string::npos)
+    EXPECT_NE(run.out.find("could be asked: no desktop portal, zenity or kdialog answered."),
+              std::string::npos)
         << run.out;
     EXPECT_TRUE(test::contents_of(scene.here()).empty());
     EXPECT_FALSE(std::filesystem::exists(scene.config()));

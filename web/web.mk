@@ -1,11 +1,12 @@
 # The browser build and its test, included by the Makefile: `make web` puts the
-# static page together in build/web/, `make test-web` drives it in Chromium against
-# the replay, `make bench-web` prints its figures.
+# static page together in build/web/, `make test-web` drives it in Chromium and in
+# Firefox against the replay, `make bench-web` prints its figures.
 
-# Debian's Emscripten builds the page; Chromium runs its test. Node and npm are
+# Debian's Emscripten builds the page; Chromium and Firefox ESR run its test (Firefox
+# through WebDriver BiDi, which needs no driver of its own). Node and npm are
 # installed only when missing, as they may come from elsewhere than Debian.
 WEB_PACKAGES := cmake ninja-build unifont emscripten
-WEB_TEST_PACKAGES := chromium $(if $(shell command -v node),,nodejs) $(if $(shell command -v npm),,npm)
+WEB_TEST_PACKAGES := chromium firefox-esr $(if $(shell command -v node),,nodejs) $(if $(shell command -v npm),,npm)
 # Debian's emscripten finds its node modules only through NODE_PATH.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
@@ -18,7 +19,7 @@ web:
 	$(WEB_ENV) emcmake cmake --preset web >/dev/null
 	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
 
-# puppeteer-core drives Debian's Chromium; it downloads no browser of its own. npm ci
+# puppeteer-core drives Debian's browsers; it downloads no browser of its own. npm ci
 # installs exactly the versions of the lock file and checks each against its hash.
 build/web-test/node_modules/puppeteer-core/package.json: web/test/package.json web/test/package-lock.json
 	mkdir -p build/web-test

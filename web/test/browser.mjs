@@ -1,4 +1,4 @@
-// What the test does in the page: start Chromium, read the canvases back, type a
+// What the test does in the page: start a browser, read the canvases back, type a
 // key script, and wait for the run to settle.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -13,29 +13,47 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const modules = process.env.LF_NODE_MODULES ?? join(root, 'build/web-test/node_modules');
 const puppeteer = createRequire(join(modules, '..', 'package.json'))('puppeteer-core');
 
-export function findChromium() {
-  if (process.env.LF_CHROMIUM) return process.env.LF_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+// The browsers the test drives, each found on PATH (or where LF_CHROMIUM and
+// LF_FIREFOX point): Debian's chromium through the DevTools protocol and Debian's
+// firefox-esr through WebDriver BiDi.
+const executables = {
+  chromium: { variable: 'LF_CHROMIUM', names: ['chromium', 'chromium-browser', 'google-chrome'] },
+  firefox: { variable: 'LF_FIREFOX', names: ['firefox-esr', 'firefox'] },
+};
+export const browserNames = Object.keys(executables);
+
+export function findBrowser(name = 'chromium') {
+  const { variable, names } = executables[name];
+  if (process.env[variable]) return process.env[variable];
+  for (const candidate of names) {
     try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+      return execFileSync('sh', ['-c', `command -v ${candidate}`], { encoding: 'utf8' }).trim();
     } catch { /* try the next name */ }
   }
-  throw new Error('no Chromium on PATH: install it or set LF_CHROMIUM');
+  throw new Error(`no ${names[0]} on PATH: install it or set ${variable}`);
 }
 
-// Chromium on a profile of its own, which goes when the browser is closed (or
-// fails to start): puppeteer keeps a profile that it was given.
-export async function launch() {
+function launchOptions(name, profile) {
+  if (name === 'firefox') {
+    // Web Audio may start without a gesture, as Chromium's flag below allows.
+    return { browser: 'firefox', executablePath: findBrowser(name), headless: true, userDataDir: profile,
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } };
+  }
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
   // Chromium refuses to start as root with its sandbox on.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const profile = mkdtempSync(join(tmpdir(), 'lf-chromium-'));
+  return { executablePath: findBrowser(name), headless: true, args, userDataDir: profile };
+}
+
+// The browser on a profile of its own, which goes when the browser is closed (or
+// fails to start): puppeteer keeps a profile that it was given.
+export async function launch(name = 'chromium') {
+  const profile = mkdtempSync(join(tmpdir(), `lf-${name}-`));
   const removeProfile = () => rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-      userDataDir: profile });
+    browser = await puppeteer.launch(launchOptions(name, profile));
   } catch (error) {
     removeProfile();
     throw error;

@@ -1,166 +1,60 @@
-// The page around the editor: it loads the WebAssembly module, takes the roster from
-// the file picker, a drop or the bundled sample into the module's in-memory file
-// system, and runs the editor on it. During the run it is the presenter's other half
-// (`bridge` below): it draws the rows the presenter hands over, blinks the line
-// input's mark, beeps, and keeps the keys typed until the run takes them. After a
-// save it offers the saved roster as a download. Nothing goes over the network but
-// the page's own files.
-'use strict';
+// The page around the editor. It loads the WebAssembly module, takes the roster
+// from the game folder or file (written back in place where the browser allows),
+// a file picker, a drop or the bundled sample, and runs the editor on it in the
+// module's in-memory file system. During the run it is the presenter's other half
+// (`bridge` below, drawing through screen.js) and keeps the keys typed on the page
+// until the run takes them. A save goes back into the file it came from, or is
+// offered as a download. The other parts of the page (the roster table, the
+// on-screen keys) use the exports at the end. Nothing goes over the network but the
+// page's own files.
 
-const pageCanvas = document.getElementById('page');
-const markBlock = document.getElementById('mark');
-const frame = document.getElementById('frame');
-const pageContext = pageCanvas.getContext('2d', { alpha: false });
+import { fitPage, ring, showMark, showRows, watchPixelRatio } from './screen.js';
+import {
+  canWriteInPlace, findRoster, isRosterName, mayWrite, readHandle, recall, remember, replaceInPlace,
+  RosterProblem, saveInPlace,
+} from './storage.js';
+
+const $ = (id) => document.getElementById(id);
+const pageCanvas = $('page');
 const ui = {
-  start: document.getElementById('start'),
-  drop: document.getElementById('drop'),
-  file: document.getElementById('file'),
-  sample: document.getElementById('sample'),
-  after: document.getElementById('after'),
-  outcome: document.getElementById('outcome'),
-  download: document.getElementById('download'),
-  again: document.getElementById('again'),
-  problem: document.getElementById('problem'),
+  start: $('start'), drop: $('drop'), file: $('file'), openFolder: $('open-folder'),
+  openFile: $('open-file'), reopen: $('reopen'), sample: $('sample'), copyBack: $('copy-back'),
+  doubt: $('doubt'), doubtText: $('doubt-text'), doubtEdit: $('doubt-edit'), doubtBack: $('doubt-back'),
+  after: $('after'), outcome: $('outcome'), savedWhere: $('saved-where'), download: $('download'),
+  another: $('another'), again: $('again'), problem: $('problem'), focusHint: $('focus-hint'),
 };
 
-const blinkPhaseMs = 530;   // the window's cursor blink
 const mostKeysKept = 4096;  // as the editor's own key queue
 const largestRoster = 64 * 1024 * 1024;
+const recordSize = 208;
 const endings = ['No changes saved.', 'Changes saved.', 'The editor stopped on an error.',
   'Interrupted with Ctrl+C: nothing was saved.', 'The run ended.'];
 
-// The page's state for people and tests: loading, choosing, starting, running,
-// waiting-WHAT (menu, line, money, save), ended.
+// The page's state for people and tests: loading, choosing, starting, doubting,
+// running, waiting-WHAT (menu, line, money, save), ended; unusable where it cannot run.
 function setState(state) {
   document.body.dataset.state = state;
 }
 
-// Shows the one panel above the page, start or after, or neither during a run.
+// Shows the one panel above the page (start, doubt or after), or none during a run.
 function showPanel(panel) {
-  ui.start.hidden = panel !== ui.start;
-  ui.after.hidden = panel !== ui.after;
+  for (const each of [ui.start, ui.doubt, ui.after]) each.hidden = each !== panel;
   fitPage();
 }
 
-// --- The canvas, enlarged by whole factors of device pixels ---
-
-// CSS pixels a page pixel.
-const view = { scale: 1 };
-
-// The largest whole factor that fits beside what else the page shows just now.
-function fitPage() {
-  const ratio = window.devicePixelRatio || 1;
-  const others = document.querySelector('main').offsetHeight - frame.offsetHeight;
-  const room = { width: window.innerWidth - 16, height: window.innerHeight - others - 8 };
-  const factor = Math.max(1, Math.floor(Math.min(room.width * ratio / 640, room.height * ratio / 480)));
-  view.scale = factor / ratio;
-  const cssPixels = (pixels) => `${pixels * view.scale}px`;
-  frame.style.width = cssPixels(640);
-  frame.style.height = cssPixels(480);
-  pageCanvas.style.width = cssPixels(pageCanvas.width);
-  pageCanvas.style.height = cssPixels(pageCanvas.height);
-  snapToDevicePixels(ratio);
-  placeMark();
+function say(problem) {
+  ui.problem.textContent = problem;
+  ui.problem.hidden = !problem;
 }
 
-// Centring and the text above can leave the frame between two pixels, where the
-// browser would blend neighbouring page pixels. Chromium keeps the page sharp only
-// where the frame starts on a whole CSS pixel that is also a whole device pixel,
-// so it moves right and down to the nearest such place.
-function snapToDevicePixels(ratio) {
-  frame.style.left = '0px';
-  frame.style.top = '0px';
-  const { left, top } = frame.getBoundingClientRect();
-  const nudge = (at) => {
-    const first = Math.ceil(at - 0.001);
-    for (let place = first; place < first + 64; place += 1) {
-      if (Math.abs(place * ratio - Math.round(place * ratio)) < 0.001) return place - at;
-    }
-    return first - at;
-  };
-  frame.style.left = `${nudge(left)}px`;
-  frame.style.top = `${nudge(top)}px`;
-}
+// --- Keys: kept here from the choice of a roster until the run takes them ---
 
-function watchPixelRatio() {
-  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`)
-    .addEventListener('change', () => { fitPage(); watchPixelRatio(); }, { once: true });
-}
+const keys = { kept: [], wake: null, taking: false };
 
-// --- The cursor mark: a small block over the page, blinking by a timer ---
-// Only its own few pixels are painted again at each blink, so a blinking mark costs
-// the browser about what a text field's caret does.
-
-const mark = { box: null, timer: 0 };
-
-// Places the mark over its page pixels at the page's present enlargement.
-function placeMark() {
-  if (!mark.box) return;
-  const { scale } = view;
-  // The page is as wide as the frame and centred in its height.
-  const top = (480 - pageCanvas.height) / 2;
-  const { x, y, width, height } = mark.box;
-  // A transform, unlike left and width, is not rounded to layout units, so the mark
-  // lands on whole device pixels as the page's own pixels do.
-  Object.assign(markBlock.style, {
-    width: `${width}px`, height: `${height}px`,
-    transform: `translate(${x * scale}px, ${(top + y) * scale}px) scale(${scale})`,
-  });
-}
-
-function showMark(x, y, width, height, rgb, restart) {
-  clearInterval(mark.timer);
-  mark.timer = 0;
-  mark.box = width === 0 ? null : { x, y, width, height };
-  markBlock.hidden = !mark.box;
-  if (!mark.box) return;
-  markBlock.style.background = `#${rgb.toString(16).padStart(6, '0')}`;
-  placeMark();
-  if (restart) markBlock.classList.add('lit');
-  mark.timer = setInterval(() => markBlock.classList.toggle('lit'), blinkPhaseMs);
-}
-
-// --- The bell: a short square-wave beep, as the window's ---
-
-const bell = { context: null, soundingUntil: 0, rung: 0, quietTimer: 0 };
-
-function ring(count) {
-  bell.rung += count;
-  document.body.dataset.bells = String(bell.rung);
-  if (!window.AudioContext) return;
-  bell.context ??= new AudioContext();
-  const audio = bell.context;
-  audio.resume();
-  let at = Math.max(audio.currentTime, bell.soundingUntil);
-  // Held-down keys that each ring must not pile up seconds of beeping.
-  for (let i = 0; i < count && at - audio.currentTime < 0.42; i += 1) {
-    const tone = new OscillatorNode(audio, { type: 'square', frequency: 800 });
-    const gain = new GainNode(audio, { gain: 0.06 });
-    tone.connect(gain).connect(audio.destination);
-    tone.start(at);
-    tone.stop(at + 0.1);
-    at += 0.14;
-  }
-  bell.soundingUntil = at;
-  // A running audio context costs the processor even in silence.
-  clearTimeout(bell.quietTimer);
-  bell.quietTimer = setTimeout(() => audio.suspend(), (at - audio.currentTime) * 1000 + 200);
-}
-
-// --- Keys: kept here until the run takes them ---
-
-const keys = { kept: [], wake: null, running: false };
-
-function onKeyDown(event) {
-  if (!keys.running || event.metaKey || event.isComposing) return;
-  if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock'].includes(event.key)) return;
-  // During the run every key is the editor's, F5 and Ctrl+R too, so no work is lost.
-  event.preventDefault();
-  if (keys.kept.length < mostKeysKept) {
-    const modifiers = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.shiftKey ? 4 : 0);
-    keys.kept.push({ name: event.key, modifiers });
-  }
-  setState('running');
+function keep(name, modifiers) {
+  if (!keys.taking) return;
+  if (keys.kept.length < mostKeysKept) keys.kept.push({ name, modifiers });
+  if (document.body.dataset.state.startsWith('waiting-')) setState('running');
   if (keys.wake) {
     const wake = keys.wake;
     keys.wake = null;
@@ -168,17 +62,28 @@ function onKeyDown(event) {
   }
 }
 
+// Only the focused page takes keys; Shift+Tab leaves it, Tab is the editor's.
+function onKeyDown(event) {
+  if (!keys.taking || event.metaKey || event.isComposing) return;
+  if (['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock'].includes(event.key)) return;
+  if (event.key === 'Tab' && event.shiftKey) return;
+  // During the run every other key is the editor's, F5 and Ctrl+R too, so no work is lost.
+  event.preventDefault();
+  keep(event.key, (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.shiftKey ? 4 : 0));
+}
+
+// The line under the page says where the keys go while a run takes them.
+function showFocus() {
+  const focused = document.activeElement === pageCanvas;
+  ui.focusHint.textContent = focused ? 'Typing goes to the editor; Shift+Tab leaves it.'
+    : 'Click the page or press Tab to type into the editor.';
+  ui.focusHint.classList.toggle('away', !focused);
+  ui.focusHint.hidden = !keys.taking;
+}
+
 // The presenter's calls into the page (presenters/web/private/page_bridge.cpp).
 const bridge = {
-  showRows(heap, address, width, height, first, last) {
-    if (pageCanvas.height !== height) {
-      pageCanvas.height = height;
-      fitPage();
-    }
-    const pixels = new Uint8ClampedArray(heap.buffer, address, width * height * 4);
-    pageContext.putImageData(new ImageData(pixels, width, height), 0, 0, 0, first, width, last - first + 1);
-    if (!performance.getEntriesByName('first-frame').length) performance.mark('first-frame');
-  },
+  showRows,
   showMark,
   ring,
   setTitle(title) { document.title = title; },
@@ -190,130 +95,370 @@ const bridge = {
   },
 };
 
-// --- A run: the roster in, the editor, the saved roster out ---
+// --- The roster: where it came from, and what was read of it ---
 
-let editor = null;
-let runs = 0;
+// { bytes, name, place: 'folder'|'file'|'memory', file (handle), folderName }
+let roster = null;
 
-function say(problem) {
-  ui.problem.textContent = problem;
-  ui.problem.hidden = !problem;
+function publicRoster() {
+  return roster && { bytes: roster.bytes, name: roster.name, place: roster.place };
+}
+
+function announce() {
+  document.dispatchEvent(new CustomEvent('lf-roster', { detail: publicRoster() }));
 }
 
 // The editor looks for BCDATA1.DAT in any letter case; any other name is given that one.
 function rosterName(name) {
-  return /^bcdata1\.dat$/i.test(name) ? name : 'BCDATA1.DAT';
+  return isRosterName(name) ? name : 'BCDATA1.DAT';
 }
 
-async function run(bytes, name) {
-  if (keys.running || !editor) return;
-  say('');
+// A roster is a run of 208-byte records whose name is text ending in a 0 before
+// the height, and whose weight cell is two decimal digits. Only a length that is no
+// whole number of records makes the page look this closely.
+function looksLikeRecord(bytes, at) {
+  const end = bytes.indexOf(0, at + 3);
+  if (end < 0 || end > at + 27 || bytes.length <= at + 28) return false;
+  for (let i = at + 2; i < end; i += 1) if (bytes[i] < 0x20 || bytes[i] > 0x7e) return false;
+  return (bytes[at + 28] >> 4) <= 9 && (bytes[at + 28] & 15) <= 9;
+}
+
+function plausible(bytes) {
+  if (bytes.length % recordSize === 0) return true;
+  const records = Math.max(1, Math.min(8, Math.floor(bytes.length / recordSize)));
+  for (let i = 0; i < records; i += 1) if (!looksLikeRecord(bytes, i * recordSize)) return false;
+  return true;
+}
+
+// Asks before a run on a file that does not look like a roster; true to go on.
+function confirmOdd(name, bytes) {
+  ui.doubtText.textContent = `${name} is ${bytes.length.toLocaleString('en')} bytes, not a whole number`
+    + ' of 208-byte boxer records, and does not look like a roster. Editing it may write into a file'
+    + ' that is not one.';
+  showPanel(ui.doubt);
+  setState('doubting');
+  ui.doubtBack.focus();
+  return new Promise((resolve) => {
+    const answer = (yes) => () => {
+      ui.doubtEdit.onclick = null;
+      ui.doubtBack.onclick = null;
+      resolve(yes);
+    };
+    ui.doubtEdit.onclick = answer(true);
+    ui.doubtBack.onclick = answer(false);
+  });
+}
+
+// --- A run: the roster in, the editor, the saved roster out ---
+
+let editor = null;
+let ready;
+let runs = 0;
+
+function running() {
+  return keys.taking || ['starting', 'doubting'].includes(document.body.dataset.state);
+}
+
+function startTaking() {
+  keys.kept = [];
+  keys.taking = true;
+  showPanel(null);
+  pageCanvas.focus({ preventScroll: true });
+  showFocus();
+}
+
+function stopTaking() {
+  keys.taking = false;
+  keys.kept = [];
+  keys.wake = null;
+  showFocus();
+}
+
+// The roster's bytes as they are now: read again from its file, or kept in memory.
+async function freshBytes() {
+  if (roster.place === 'memory') return roster.bytes;
+  try {
+    roster.bytes = await readHandle(roster.file);
+  } catch (error) {
+    throw new RosterProblem(`Could not read ${roster.name}: ${error.message}`);
+  }
+  return roster.bytes;
+}
+
+async function run(startRecord) {
+  const bytes = roster.bytes;
+  if (bytes.length === 0) throw new RosterProblem(`${roster.name}: empty roster, nothing to show.`);
   runs += 1;
   const folder = `/run${runs}`;
-  const path = `${folder}/${rosterName(name)}`;
+  const path = `${folder}/${rosterName(roster.name)}`;
   editor.FS.mkdir(folder);
   editor.FS.writeFile(path, bytes);
-  showPanel(null);
-  if (ui.download.href) URL.revokeObjectURL(ui.download.href);
-  ui.download.removeAttribute('href');
   ui.download.hidden = true;
-  keys.kept = [];
-  keys.running = true;
   setState('running');
-  document.activeElement?.blur?.();
-  const ending = await editor.ccall('lf_web_run', 'number', ['string'], [folder], { async: true });
-  keys.running = false;
-  ui.outcome.textContent = endings[ending] ?? '';
-  if (ending === 1) offerDownload(editor.FS.readFile(path), rosterName(name));
+  const ending = await editor.ccall('lf_web_run', 'number', ['string', 'number'], [folder, startRecord],
+    { async: true });
+  stopTaking();
+  const saved = ending === 1 ? editor.FS.readFile(path) : null;
   editor.FS.unlink(path);
+  editor.FS.rmdir(folder);
+  ui.outcome.textContent = endings[ending] ?? '';
+  ui.savedWhere.textContent = '';
+  if (saved) await keepSaved(bytes, saved);
   showPanel(ui.after);
-  ui.again.focus();
+  ui.outcome.focus();
   setState('ended');
 }
 
-function offerDownload(bytes, name) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  ui.download.href = url;
-  ui.download.download = name;
-  ui.download.textContent = `Download the saved roster (${name})`;
-  ui.download.hidden = false;
-  ui.download.click();
-}
-
-// One run at a time, once the module is there; a roster being read counts as a run.
-function canStart() {
-  return editor !== null && !keys.running && document.body.dataset.state !== 'starting';
-}
-
-// Reads the roster through `read` (bytes and name), then runs the editor on it.
-async function startWith(read) {
-  if (!canStart()) return;
-  setState('starting');
+// A save goes into the file it came from, or is offered as a download.
+async function keepSaved(before, saved) {
+  if (roster.place === 'memory') {
+    roster.bytes = saved;
+    offerDownload(saved);
+    announce();
+    return;
+  }
   try {
-    const { bytes, name } = await read();
-    await run(bytes, name);
+    if (!await mayWrite(roster.file)) {
+      throw new RosterProblem(`The browser was not allowed to write ${roster.name}: nothing was written there.`);
+    }
+    const record = await saveInPlace(roster.file, before, saved);
+    ui.savedWhere.textContent = record ? `Boxer ${record} was saved into ${where()}.`
+      : `The boxer's values were those in ${where()} already.`;
+    await freshBytes().catch(() => { roster.bytes = saved; });
+    announce();
   } catch (error) {
-    keys.running = false;
-    say(error.message);
-    showPanel(ui.start);
-    setState('choosing');
+    ui.outcome.textContent = 'Not saved.';
+    ui.savedWhere.textContent = error instanceof RosterProblem ? error.message
+      : `Could not write ${roster.name}: ${error.message}. Nothing was written.`;
   }
 }
 
-function runFile(file) {
-  if (!file) return;
-  startWith(async () => {
-    if (file.size > largestRoster) throw new Error(`${file.name} is ${file.size} bytes: far too large for a roster.`);
-    try {
-      return { bytes: new Uint8Array(await file.arrayBuffer()), name: file.name };
-    } catch (error) {
-      throw new Error(`Could not read ${file.name}: ${error.message}`);
-    }
-  });
+function where() {
+  return roster.place === 'folder' ? `${roster.name} in ${roster.folderName}` : roster.name;
 }
 
-function runSample() {
-  startWith(async () => {
-    const response = await fetch('sample/BCDATA1.DAT');
-    if (!response.ok) throw new Error('The sample roster could not be loaded.');
-    return { bytes: new Uint8Array(await response.arrayBuffer()), name: 'BCDATA1.DAT' };
+function offerDownload(bytes, announceIt = true) {
+  const name = rosterName(roster.name);
+  if (ui.download.href) URL.revokeObjectURL(ui.download.href);
+  ui.download.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  ui.download.download = name;
+  ui.download.textContent = `Download the saved roster (${name})`;
+  ui.download.hidden = false;
+  if (announceIt) {
+    ui.savedWhere.textContent = `Copy the downloaded ${name} into the game folder, over the old one,`
+      + ' to keep the changes.';
+  }
+  ui.download.click();
+}
+
+// Opens the roster that `open` gives ({ bytes, name, place, ... }) and runs the editor
+// on it from the first record; a picker closed without a choice changes nothing.
+async function startWith(open) {
+  if (!editor || running()) return;
+  say('');
+  setState('starting');
+  startTaking();
+  try {
+    const opened = await open();
+    if (opened.bytes.length > 0 && !plausible(opened.bytes)) {
+      stopTaking();
+      if (!await confirmOdd(opened.name, opened.bytes)) throw new DOMException('', 'AbortError');
+      startTaking();
+    }
+    roster = opened;
+    announce();
+    await run(0);
+  } catch (error) {
+    stopTaking();
+    if (error.name !== 'AbortError') say(error.message);
+    showPanel(ui.start);
+    setState('choosing');
+    ui.openFile.focus();
+  }
+}
+
+// Another run on the roster of the last, read again where it is kept.
+async function startAgainOn(startRecord) {
+  if (!editor || !roster || running()) return false;
+  say('');
+  setState('starting');
+  startTaking();
+  try {
+    await freshBytes();
+    await run(startRecord);
+  } catch (error) {
+    stopTaking();
+    say(error.message);
+    showPanel(ui.after);
+    ui.outcome.focus();
+    setState('ended');
+  }
+  return true;
+}
+
+async function fromFile(file) {
+  if (file.size > largestRoster) throw new RosterProblem(`${file.name} is ${file.size} bytes: far too large for a roster.`);
+  try {
+    return { bytes: new Uint8Array(await file.arrayBuffer()), name: file.name, place: 'memory' };
+  } catch (error) {
+    throw new RosterProblem(`Could not read ${file.name}: ${error.message}`);
+  }
+}
+
+async function fromHandle(file, place, folderName) {
+  const bytes = await readHandle(file).catch((error) => {
+    throw new RosterProblem(`Could not read ${file.name}: ${error.message}`);
   });
+  return { bytes, name: file.name, place, file, folderName };
+}
+
+async function pickFolder() {
+  const folder = await window.showDirectoryPicker({ id: 'leatherfist-game', mode: 'readwrite' });
+  const file = await findRoster(folder);
+  await remember({ kind: 'folder', handle: folder, fileName: file.name });
+  return fromHandle(file, 'folder', folder.name);
+}
+
+async function pickFile() {
+  const [file] = await window.showOpenFilePicker({ id: 'leatherfist-roster',
+    types: [{ description: 'Leatherfist roster', accept: { 'application/octet-stream': ['.dat'] } }] });
+  await remember({ kind: 'file', handle: file, fileName: file.name });
+  return fromHandle(file, 'file');
+}
+
+// The folder or file of the last visit; the browser may ask to allow it again.
+async function reopen() {
+  const place = await recall();
+  if (!place) throw new RosterProblem('The roster of the last visit is no longer known: open it again.');
+  if (!await mayWrite(place.handle)) {
+    throw new RosterProblem(`The browser was not allowed to open ${place.handle.name}: open it again.`);
+  }
+  if (place.kind === 'file') return fromHandle(place.handle, 'file');
+  const file = await findRoster(place.handle);
+  return fromHandle(file, 'folder', place.handle.name);
+}
+
+async function fetchSample() {
+  const response = await fetch('sample/BCDATA1.DAT');
+  if (!response.ok) throw new RosterProblem('The sample roster could not be loaded.');
+  return { bytes: new Uint8Array(await response.arrayBuffer()), name: 'BCDATA1.DAT', place: 'memory' };
+}
+
+async function offerReopen() {
+  const place = await recall();
+  ui.reopen.hidden = !place;
+  if (!place) return;
+  ui.reopen.textContent = place.kind === 'folder' ? `Open ${place.fileName} from ${place.handle.name} again`
+    : `Open ${place.fileName} again`;
+}
+
+function showStart() {
+  say('');
+  showPanel(ui.start);
+  setState('choosing');
+  offerReopen().then(fitPage);
 }
 
 function listen() {
-  document.addEventListener('keydown', onKeyDown);
+  pageCanvas.addEventListener('keydown', onKeyDown);
+  pageCanvas.addEventListener('focus', showFocus);
+  pageCanvas.addEventListener('blur', showFocus);
   // Leaving during a run would lose the edit; the browser asks first.
   window.addEventListener('beforeunload', (event) => {
-    if (keys.running) event.preventDefault();
+    if (keys.taking) event.preventDefault();
   });
   window.addEventListener('resize', fitPage);
   watchPixelRatio();
+  ui.openFolder.addEventListener('click', () => startWith(pickFolder));
+  ui.openFile.addEventListener('click', () => {
+    if (canWriteInPlace) startWith(pickFile);
+    else ui.file.click();
+  });
+  ui.reopen.addEventListener('click', () => startWith(reopen));
   ui.file.addEventListener('change', () => {
     const file = ui.file.files[0];
     ui.file.value = '';
-    runFile(file);
+    if (file) startWith(() => fromFile(file));
   });
-  ui.sample.addEventListener('click', runSample);
-  ui.again.addEventListener('click', () => {
-    showPanel(ui.start);
-    setState('choosing');
-  });
+  ui.sample.addEventListener('click', () => startWith(fetchSample));
+  ui.another.addEventListener('click', () => startAgainOn(0));
+  ui.again.addEventListener('click', showStart);
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
-    ui.drop.classList.toggle('over', !keys.running);
+    ui.drop.classList.toggle('over', !running());
   });
   document.addEventListener('dragleave', () => ui.drop.classList.remove('over'));
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     ui.drop.classList.remove('over');
-    if (!keys.running) runFile(event.dataTransfer.files[0]);
+    const file = event.dataTransfer.files[0];
+    if (file && !running()) startWith(() => fromFile(file));
   });
 }
 
-fitPage();
-listen();
-createEditor({ page: bridge, print: console.log, printErr: console.error }).then((module) => {
-  editor = module;
-  showPanel(ui.start);
-  setState('choosing');
-}, (error) => say(`The editor could not be loaded: ${error}`));
+// The page's own files stay in the browser for the next visit, offline too; the
+// worker then looks for newer ones once the editor is up.
+function keepOffline() {
+  if (!navigator.serviceWorker) return;
+  navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
+    .then((registration) => registration.active?.postMessage('refresh'), () => {});
+}
+
+function begin() {
+  ui.openFolder.hidden = !canWriteInPlace;
+  ui.copyBack.hidden = canWriteInPlace;
+  fitPage();
+  listen();
+  ready = createEditor({ page: bridge, print: console.log, printErr: console.error });
+  ready.then(async (module) => {
+    editor = module;
+    await offerReopen().catch(() => {});
+    showPanel(ui.start);
+    setState('choosing');
+    keepOffline();
+  }, (error) => say(`The editor could not be loaded: ${error}`));
+}
+
+// boot.js has said why where the page cannot run (opened from a file, no WebAssembly).
+if (document.body.dataset.state !== 'unusable') begin();
+
+// --- For the other parts of the page ---
+
+export function whenReady() {
+  return ready ?? Promise.reject(new Error('The editor cannot run in this page.'));
+}
+
+export function currentRoster() {
+  return publicRoster();
+}
+
+// A run on the roster opened last, from record `startRecord` (0 or 1 for the first).
+export function startRun({ startRecord = 0 } = {}) {
+  return startAgainOn(startRecord);
+}
+
+// Writes a whole new roster where the roster opened last came from, with the check a
+// save makes, or offers it as a download where the page cannot write in place.
+export async function replaceRoster(bytes, { reason = 'The new roster' } = {}) {
+  if (!roster) throw new RosterProblem('No roster is open.');
+  if (running()) throw new RosterProblem('The editor is running: end its run first.');
+  if (roster.place === 'memory') {
+    roster.bytes = bytes;
+    offerDownload(bytes, false);
+    announce();
+    return { written: 'download', message: `${reason} was offered as a download: copy`
+      + ` ${rosterName(roster.name)} into the game folder, over the old one, to keep it.` };
+  }
+  if (!await mayWrite(roster.file)) {
+    throw new RosterProblem(`The browser was not allowed to write ${roster.name}: nothing was written.`);
+  }
+  await replaceInPlace(roster.file, roster.bytes, bytes);
+  roster.bytes = bytes;
+  announce();
+  return { written: 'in-place', message: `${reason} was written into ${where()}.` };
+}
+
+// A key for the editor, as if typed on the focused page (the on-screen keys).
+export function pushKey(name, modifiers = 0) {
+  keep(name, modifiers);
+}

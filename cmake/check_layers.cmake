@@ -1,7 +1,9 @@
 # The rooms of the tree and what each may include: a stray include fails the build.
 # The screen is a leaf that knows no boxers; no room of the core sees a display
 # library or a presenter. The presenters show the screen and feed the keyboard,
-# so they know no boxers either. The programs and tools sit on top of it all.
+# so they know no boxers either. The programs and tools sit on top of it all; the
+# programs of app/ may use the tools' code (the roster tool's, in the page and
+# the editor's --find).
 # An include names its room from the top of the tree, never by climbing with "..".
 set(core "common|roster|screen|input|sheet|interaction")
 set(allowed_common "common")
@@ -12,7 +14,7 @@ set(allowed_sheet "common|roster|screen|sheet")
 set(allowed_interaction "common|roster|screen|input|sheet|interaction")
 set(allowed_presenters "common|screen|input|presenters")
 set(allowed_tools "${core}|presenters|tools")
-set(allowed_app "${core}|presenters|app")
+set(allowed_app "${core}|presenters|tools|app")
 
 set(include_line "^[ \t]*#[ \t]*include[ \t]*")
 

@@ -52,7 +52,7 @@ void draw_menu(Screen& screen) {
     for (const layout::PlacedText& line : layout::menu) put_placed(screen, line);
 }
 
-RunResult start_and_browse(Editor& editor) {
+RunResult start_and_browse(Editor& editor, std::uint64_t first_record) {
     Screen& screen = editor.console.screen;
     try {
         open_graphics_screen(editor.console);
@@ -72,6 +72,13 @@ RunResult start_and_browse(Editor& editor) {
     clear_screen(screen);
     draw_frame(screen);
     browse_step(editor);
+    // The steps that N would take to the first record, menu and all, so that every
+    // leftover of a longer value is where stepping leaves it. Past the end each
+    // further step draws the same page again, so none is taken.
+    for (std::uint64_t shown = 1; shown < first_record && editor.record_on_screen; ++shown) {
+        draw_menu(screen);
+        browse_step(editor);
+    }
     for (;;) {
         draw_menu(screen);
         const KeyWait wait = wait_key(editor.console, WaitingFor::menu);
@@ -147,12 +154,13 @@ RunResult say_farewell(Editor& editor, Farewell farewell) {
     return {Ending::not_saved, 0, {}};
 }
 
-RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder) {
+RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder,
+                     std::uint64_t first_record) {
     Editor editor{Console{Screen{}, KeyQueue{}, presenter}, {}, {}, {}, 0, false};
     editor.roster.folder = folder;
     RunResult result{Ending::error_trap, 0, {}};
     try {
-        result = start_and_browse(editor);
+        result = start_and_browse(editor, first_record);
     } catch (const Failure& failure) {
         result.error_lines = error_trap(editor, failure.code(), failure.what());
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 // The editor's run from start-up to its end: the frame, the browse loop and menu,
 // the farewells and the error trap.
 
+#include <cstdint>
 #include <filesystem>
 
 #include "input/presenter.hpp"
@@ -11,6 +12,10 @@ namespace lf {
 
 // Runs the editor on the roster in `folder`, showing it through `presenter`.
 // Returns once the run has ended and the presenter has left the display.
-RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder);
+// The run begins at record `first_record` (from 1): the page is the one that N
+// pressed first_record - 1 times from the start would leave, the end of the
+// roster for a record past it.
+RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder,
+                     std::uint64_t first_record = 1);
 
 }  // namespace lf

@@ -50,7 +50,7 @@ constexpr std::array<SmallNumber, 1000> small_numbers = [] {
 
 char* put_number(char* at, std::uint64_t value) {
     if (value >= small_numbers.size()) return std::to_chars(at, at + 20, value).ptr;
-    const SmallNumber& number = small_numbers[value];
+    const SmallNumber& number = small_numbers[static_cast<std::size_t>(value)];
     std::copy(number.digits.begin(), number.digits.end(), at);
     return at + number.length;
 }

@@ -1,0 +1,79 @@
+// Each command goes straight to the tool's own function, with the arguments its
+// command line would have checked, and its two streams into one report file, so the
+// page reads the lines in the order the tool wrote them.
+
+#include "app/web_roster.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "common/failure.hpp"
+#include "tools/roster/argument_checks.hpp"
+#include "tools/roster/command_line.hpp"
+#include "tools/roster/commands.hpp"
+
+namespace lf {
+namespace {
+
+std::optional<Format> format_named(std::string_view name) {
+    if (name == "csv") return Format::csv;
+    if (name == "json") return Format::json;
+    return std::nullopt;
+}
+
+int bad_argument(std::ostream& report, const std::string& message) {
+    report << roster_program << ": " << message << '\n';
+    return 2;
+}
+
+int run_command(const WebRosterCall& call, std::ostream& report) {
+    const RosterChoice roster{std::filesystem::path(call.folder), {}};
+    const std::optional<Format> format = format_named(call.format);
+    if (call.command == "list" || call.command == "export") {
+        if (!format)
+            return bad_argument(report, "'" + std::string(call.format) + "' is none of csv|json");
+        if (call.output_path.empty()) return bad_argument(report, "no file to write the rows to");
+        if (call.command == "export")
+            return run_export(roster, *format, std::filesystem::path(call.output_path),
+                              Streams{report, report});
+        std::ofstream rows(std::string(call.output_path), std::ios::binary | std::ios::trunc);
+        if (!rows)
+            throw Failure(FailureCode::other, "cannot open " + std::string(call.output_path));
+        return run_list(roster, *format, TableWidth::fit, Streams{rows, report});
+    }
+    if (call.command != "check-import" && call.command != "import")
+        return bad_argument(report, "unknown command '" + std::string(call.command) + "'");
+    ImportOptions options;
+    options.file = std::filesystem::path(call.input_path);
+    const Result<Format> import_format_given =
+        import_format(call.format.empty() ? std::nullopt : format, options.file);
+    if (!call.format.empty() && !format)
+        return bad_argument(report, "'" + std::string(call.format) + "' is none of csv|json");
+    if (!import_format_given) return bad_argument(report, import_format_given.error());
+    options.format = *import_format_given;
+    options.write = call.command == "import" ? WriteMode::write : WriteMode::dry_run;
+    // The page keeps the roster it read; numbered backups would only fill its memory.
+    options.backup = BackupPolicy{0};
+    return run_import(roster, options, Streams{report, report});
+}
+
+}  // namespace
+
+int run_web_roster(const WebRosterCall& call) {
+    std::ofstream report(std::string(call.report_path), std::ios::binary | std::ios::trunc);
+    try {
+        const int status = run_command(call, report);
+        report << std::flush;
+        return status;
+    } catch (const Failure& failure) {
+        report << roster_program << ": " << failure.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        report << roster_program << ": out of memory\n";
+    }
+    return 1;
+}
+
+}  // namespace lf

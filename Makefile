@@ -98,10 +98,14 @@ package: deps
 	@ls build/package/package/*.deb
 
 # A packager's plain build, outside our presets: Release, tests and all, with the
-# warnings as warnings. (The package's own build is the one without the tests.)
+# warnings as warnings. (The package's own build is the one without the tests.) None
+# may show all the same, so the target fails when the build printed one.
 build-plain: deps
 	cmake -S . -B build/plain-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build build/plain-release -j $(JOBS)
+	@cmake --build build/plain-release -j $(JOBS) > build/plain-release.log 2>&1; \
+	  status=$$?; cat build/plain-release.log; [ $$status = 0 ] || exit $$status; \
+	  if grep -q 'warning:' build/plain-release.log; then \
+	    echo "The plain Release build printed warnings (above)." >&2; exit 1; fi
 
 # Installs the package on this machine, runs its programs from /usr/bin, runs
 # lintian on it and removes it again (needs root, as dpkg does).

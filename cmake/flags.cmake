@@ -44,17 +44,11 @@ if(LF_FUZZ)
 endif()
 
 # GCC 12 at -O3 (a plain Release build) warns -Wrestrict inside libstdc++'s own
-# std::string code when it inlines "literal" + std::string into these files: a false
-# alarm of that compiler, not an overlap in ours. It is silenced for them alone, so
-# the warning still guards every other file and every other compiler.
+# std::string code wherever it inlines "literal" + std::string: a false alarm of
+# that compiler (GCC bug 105329, mended in GCC 13), not an overlap in ours. It comes
+# and goes with inlining, file by file, so it is silenced for GCC 12 as a whole; the
+# warning still guards every build with any other compiler.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(lf_false_restrict_sources
-    tools/roster/argument_checks.cpp tools/roster/csv_output.cpp tools/roster/field_values.cpp
-    tools/roster/import_rows.cpp tools/roster/show_command.cpp
-    tests/line_input_test.cpp tests/roster_reading_test.cpp tests/shell_completion_test.cpp
-    tests/terminal_frame_writer_test.cpp tests/window_lingering_test.cpp
-    tests/window_opening_test.cpp tests/window_presenter_test.cpp)
-  list(TRANSFORM lf_false_restrict_sources PREPEND ${PROJECT_SOURCE_DIR}/)
-  set_property(SOURCE ${lf_false_restrict_sources} APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
 endif()

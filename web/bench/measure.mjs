@@ -1,30 +1,164 @@
-// Prints the browser build's figures: the size of the module (raw and gzip), load to
-// first frame in headless Chromium, the browser's idle processor use while the page
-// waits at the menu and in the line input against a blank page (and against a blank
-// page with a focused text field, whose caret blinks as the line input's mark does),
-// and key to frame. It measures; it checks nothing.
+// Prints the browser build's figures, each beside its floor measured in the same
+// run and browser, as the median and spread (lowest to highest) of several runs and
+// the ratio of the medians; the goals are printed, not checked:
+//   - the module's size, .wasm and .js gzip together (a size has no floor run);
+//   - load to first frame, cold (a fresh browser context each run) and again (a
+//     second load in the context, from the service worker's cache once the page
+//     has one), against a page that is only a text field, loaded the same way;
+//   - idle processor use in the line input, against a focused text field whose
+//     caret blinks as the line input's mark does, and at the menu against a blank
+//     page;
+//   - key to frame, against a key typed into a text field.
+// The loads run in Chromium and Firefox, idle and keys in Chromium (in Firefox too
+// with LF_BENCH_FIREFOX=all).
 //
 //   node web/bench/measure.mjs [build/web]
+//
+// LF_RUNS sets the runs of each figure (7), LF_IDLE_SECONDS the length of one idle
+// reading (8), LF_BROWSERS the browsers (chromium,firefox).
 import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { launch, settle, typeKeys } from '../test/browser.mjs';
+import { browserNames, launch, settle, typeKeys } from '../test/browser.mjs';
 import { serve } from '../test/server.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webFolder = resolve(process.argv[2] ?? join(root, 'build/web'));
-const idleSeconds = 20;
+const runs = Math.max(5, Number(process.env.LF_RUNS ?? 7));
+const idleSeconds = Number(process.env.LF_IDLE_SECONDS ?? 8);
+const browsers = process.env.LF_BROWSERS?.split(',').filter(Boolean) ?? browserNames;
 const ticksPerSecond = 100;
+const sampleBoxers = readFileSync(join(root, 'sample/BCDATA1.DAT')).length / 208;
+const sizeGoal = 110_000;
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const ms = (value) => `${value.toFixed(1)} ms`;
+// The floors: the least a page can do for the same figure.
+const floors = {
+  '/bench/text-field.html': '<!doctype html><meta charset="utf-8"><title>Text field</title><input autofocus>',
+  '/bench/blank.html': '<!doctype html><meta charset="utf-8"><title>Blank</title>',
+};
+
+const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const bytes = (value) => value.toLocaleString('en-US');
+
+// One figure: each side's median and spread, and the ratio of its median to the
+// floor's, the last side.
+function printFigure(title, sides, unit, goal) {
+  console.log(`${title} (median, lowest to highest, ratio to the floor${goal ? `; goal at most ${goal}` : ''})`);
+  const rows = sides.map(([label, values], index) => [index === sides.length - 1 ? `floor: ${label}` : label, values]);
+  const width = Math.max(...rows.map(([label]) => label.length));
+  const floor = median(sides.at(-1)[1]);
+  const decimals = unit === 'ms' ? 1 : 2;
+  for (const [index, [label, values]] of rows.entries()) {
+    const [low, high] = [Math.min(...values), Math.max(...values)];
+    const ratio = index === rows.length - 1 ? '' : `  ${(median(values) / floor).toFixed(2)}`;
+    console.log(`  ${label.padEnd(width)}  ${median(values).toFixed(decimals).padStart(7)} ${unit}`
+      + `  ${low.toFixed(decimals)} to ${high.toFixed(decimals)}, ${values.length} runs${ratio}`);
+  }
+}
 
 function sizes() {
-  for (const name of ['leatherfist.wasm', 'leatherfist.js', 'page.js', 'index.html', 'style.css']) {
-    const bytes = readFileSync(join(webFolder, name));
-    console.log(`${name}: ${bytes.length} bytes, ${gzipSync(bytes, { level: 9 }).length} gzip`);
+  const gzip = (name) => gzipSync(readFileSync(join(webFolder, name)), { level: 9 }).length;
+  console.log('sizes (gzip at level 9; a size has no floor run)');
+  const pageFiles = readdirSync(webFolder).filter((name) => !name.startsWith('leatherfist.')
+    && /\.(html|js|css|webmanifest|svg)$/.test(name)).sort();
+  for (const name of ['leatherfist.wasm', 'leatherfist.js', ...pageFiles]) {
+    console.log(`  ${name.padEnd(22)} ${bytes(readFileSync(join(webFolder, name)).length).padStart(9)} bytes,`
+      + ` ${bytes(gzip(name)).padStart(7)} gzip`);
   }
+  const module = gzip('leatherfist.wasm') + gzip('leatherfist.js');
+  console.log(`  .wasm + .js gzip: ${bytes(module)} bytes, ${(module / sizeGoal).toFixed(2)} of the goal`
+    + ` (at most ${bytes(sizeGoal)})`);
+}
+
+// Notes, in the page and from its start: when the document was parsed and shown,
+// when the page first offered a roster (it then takes the sample at once, as a
+// click would), when the first canvas upload was shown, and each key's way to the
+// next frame.
+function instrument() {
+  const times = { parsed: null, ready: null, frame: null, keys: [], shown: [] };
+  window.lfTimes = times;
+  const nextFrame = (note) => requestAnimationFrame(() => note(performance.now()));
+  addEventListener('DOMContentLoaded', () => nextFrame((at) => { times.parsed = at; }));
+  new MutationObserver(() => {
+    if (times.ready === null && document.body?.dataset.state === 'choosing') {
+      times.ready = performance.now();
+      document.getElementById('sample').click();
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function putAndNote(...args) {
+    put.apply(this, args);
+    if (times.frame === null) times.frame = -1;
+    nextFrame((at) => {
+      if (times.frame === -1) times.frame = at;
+      times.shown.push(at);
+    });
+  };
+  addEventListener('input', () => nextFrame((at) => times.shown.push(at)), true);
+  addEventListener('keydown', (event) => times.keys.push(event.timeStamp), true);
+}
+
+async function loaded(page, path, what) {
+  await page.goto(path);
+  await page.waitForFunction((which) => window.lfTimes[which] > 0, { timeout: 20000 }, what);
+  return page.evaluate(() => window.lfTimes);
+}
+
+// Loads of the editor and of the text field, taken in turns so that both meet the
+// same machine: cold in a fresh context, then again in that context.
+async function loads(browser, server, name) {
+  const figures = { editorCold: [], readyCold: [], fieldCold: [], editorAgain: [], readyAgain: [], fieldAgain: [] };
+  let controlled = 0;
+  for (let run = 0; run < runs; run += 1) {
+    for (const side of ['editor', 'field']) {
+      const context = await browser.createBrowserContext();
+      try {
+        const open = async () => {
+          const page = await context.newPage();
+          await page.evaluateOnNewDocument(instrument);
+          return page;
+        };
+        const path = side === 'editor' ? `${server.origin}/` : `${server.origin}/bench/text-field.html`;
+        const what = side === 'editor' ? 'frame' : 'parsed';
+        const first = await open();
+        const cold = await loaded(first, path, what);
+        if (side === 'editor') {
+          // The service worker, if the page has one, has cached the page once it is ready.
+          await first.evaluate(() => Promise.race([navigator.serviceWorker?.ready,
+            new Promise((r) => setTimeout(r, 3000))]));
+        }
+        await first.close();
+        const second = await open();
+        const again = await loaded(second, path, what);
+        if (side === 'editor') {
+          figures.editorCold.push(cold.frame);
+          figures.readyCold.push(cold.ready);
+          figures.editorAgain.push(again.frame);
+          figures.readyAgain.push(again.ready);
+          if (await second.evaluate(() => Boolean(navigator.serviceWorker?.controller))) controlled += 1;
+        } else {
+          figures.fieldCold.push(cold.parsed);
+          figures.fieldAgain.push(again.parsed);
+        }
+      } finally {
+        await context.close();
+      }
+    }
+  }
+  const field = 'a page that is only a text field';
+  printFigure(`${name}: load to first frame, cold`, [['editor, to the first frame', figures.editorCold],
+    ['editor, to ready', figures.readyCold], [field, figures.fieldCold]], 'ms', '1.5');
+  const from = controlled === runs ? 'the service worker\'s cache'
+    : `the service worker's cache in ${controlled} of ${runs} runs, else the network`;
+  printFigure(`${name}: load to first frame, again in the context (editor from ${from})`,
+    [['editor, to the first frame', figures.editorAgain], ['editor, to ready', figures.readyAgain],
+      [field, figures.fieldAgain]], 'ms', '1.5');
 }
 
 // Processor time of a process and each of its descendants, in clock ticks, by pid.
@@ -54,95 +188,140 @@ function ticksBetween(before, after) {
   return total;
 }
 
-async function idleUse(browser, page, label) {
+// The whole browser's share of a core while the page idles, and in Chromium the
+// page's main thread in ms a second.
+async function idleReading(browser, page) {
   const pid = browser.process().pid;
-  const cdp = await page.createCDPSession();
-  await cdp.send('Performance.enable');
-  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  await new Promise((r) => setTimeout(r, 1000));
+  let task = async () => null;
+  if (browser.cdpSupported !== false) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  }
+  await pause(2000);
   const [ticks0, task0] = [treeTicks(pid), await task()];
-  await new Promise((r) => setTimeout(r, idleSeconds * 1000));
+  await pause(idleSeconds * 1000);
   const [ticks1, task1] = [treeTicks(pid), await task()];
-  const share = ticksBetween(ticks0, ticks1) / ticksPerSecond / idleSeconds * 100;
-  const main = (task1 - task0) / idleSeconds * 1000;
-  console.log(`idle, ${label}: browser ${share.toFixed(2)} % of a core, page main thread ${main.toFixed(2)} ms/s`);
+  return { share: ticksBetween(ticks0, ticks1) / ticksPerSecond / idleSeconds * 100,
+    main: task0 === null ? null : (task1 - task0) / idleSeconds * 1000 };
 }
 
-// Notes when each key went down and when each canvas upload happened, from the outside.
-function instrument() {
-  window.lfTimes = { keys: [], frames: [], painted: [] };
-  addEventListener('keydown', (event) => window.lfTimes.keys.push(event.timeStamp), true);
+// Each run opens the page in a fresh context, brings it into the state `ready`
+// makes, and reads the idle browser; the sides take turns.
+async function idle(browser, server, name, title, goal, sides) {
+  const share = sides.map(() => []);
+  const main = sides.map(() => []);
+  for (let run = 0; run < runs; run += 1) {
+    for (const [index, [, path, ready]] of sides.entries()) {
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.goto(`${server.origin}${path}`);
+        await page.bringToFront();
+        await ready(page);
+        const reading = await idleReading(browser, page);
+        share[index].push(reading.share);
+        if (reading.main !== null) main[index].push(reading.main);
+      } finally {
+        await context.close();
+      }
+    }
+  }
+  printFigure(`${name}: idle, ${title}: the whole browser, % of a core`,
+    sides.map(([label], index) => [label, share[index]]), '%', goal);
+  if (main[0].length) {
+    printFigure(`${name}: idle, ${title}: the page's main thread, ms a second`,
+      sides.map(([label], index) => [label, main[index]]), 'ms/s');
+  }
+}
+
+async function startSample(page) {
+  await settle(page, 'choosing');
+  await page.click('#sample');
+  await settle(page);
+}
+
+// Key to frame: from each keydown to the frame that shows what it did.
+function noteKeysAndFrames() {
+  window.lfTimes = { keys: [], shown: [] };
+  const nextFrame = () => requestAnimationFrame(() => window.lfTimes.shown.push(performance.now()));
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function putAndNote(...args) {
     put.apply(this, args);
-    window.lfTimes.frames.push(performance.now());
-    requestAnimationFrame(() => window.lfTimes.painted.push(performance.now()));
+    nextFrame();
   };
+  addEventListener('input', nextFrame, true);
+  addEventListener('keydown', (event) => window.lfTimes.keys.push(event.timeStamp), true);
 }
 
-// Each of `count` presses types the next of `scripts`, round and round.
-async function keyToFrame(page, scripts, label, count) {
-  const toFrame = [];
-  const toPaint = [];
-  for (let i = 0; i < count; i += 1) {
-    await page.evaluate(() => { window.lfTimes = { keys: [], frames: [], painted: [] }; });
-    await typeKeys(page, scripts[i % scripts.length]);
+async function keys(browser, server, name) {
+  const presses = Math.max(runs, 20);
+  const context = await browser.createBrowserContext();
+  try {
+    let page = await context.newPage();
+    await page.evaluateOnNewDocument(noteKeysAndFrames);
+    const press = async (script, wait, count = presses) => {
+      const times = [];
+      for (let i = 0; i < count; i += 1) {
+        await page.evaluate(() => { window.lfTimes = { keys: [], shown: [] }; });
+        await typeKeys(page, script[i % script.length]);
+        await wait();
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const t = await page.evaluate(() => window.lfTimes);
+        if (t.keys.length && t.shown.length) times.push(t.shown[0] - t.keys[0]);
+      }
+      return times;
+    };
+    await page.goto(`${server.origin}/`);
+    await startSample(page);
+    // Every boxer but the first, as N past the last one shows nothing new.
+    const menu = await press(['n'], () => settle(page), sampleBoxers - 1);
+    await typeKeys(page, 'e');
     await settle(page);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const t = await page.evaluate(() => window.lfTimes);
-    if (!t.frames.length) continue;
-    toFrame.push(t.frames[0] - t.keys[0]);
-    toPaint.push(t.painted[0] - t.keys[0]);
+    const field = await press(['1', '<BS>'], () => settle(page));
+    // A page of its own, as the editor's asks before it is left during a run.
+    await page.close();
+    page = await context.newPage();
+    await page.evaluateOnNewDocument(noteKeysAndFrames);
+    await page.goto(`${server.origin}/bench/text-field.html`);
+    await page.focus('input');
+    const text = await press(['1', '<BS>'], async () => {});
+    printFigure(`${name}: key to frame`, [['N at the menu (next boxer)', menu],
+      ['a digit or Backspace in the line input', field], ['a digit or Backspace in a text field', text]], 'ms');
+  } finally {
+    await context.close();
   }
-  console.log(`key to frame, ${label}: ${ms(median(toFrame))} to the canvas, ${ms(median(toPaint))} to the next paint (median of ${toFrame.length})`);
+}
+
+async function inBrowser(name, server) {
+  const browser = await launch(name);
+  try {
+    await loads(browser, server, name);
+    if (name === 'chromium' || process.env.LF_BENCH_FIREFOX === 'all') {
+      await idle(browser, server, name, 'in the line input', '1', [
+        ['editor in the line input', '/', async (page) => { await startSample(page); await typeKeys(page, 'e'); await settle(page); }],
+        ['a focused text field', '/bench/text-field.html', (page) => page.focus('input')]]);
+      await idle(browser, server, name, 'at the menu', '', [
+        ['editor at the menu', '/', startSample],
+        ['a blank page', '/bench/blank.html', async () => {}]]);
+      await keys(browser, server, name);
+    }
+  } finally {
+    await browser.close();
+  }
 }
 
 async function main() {
   sizes();
-  const server = await serve(webFolder);
-  const browser = await launch();
+  const server = await serve(webFolder, floors);
   try {
-    const loads = [];
-    for (let i = 0; i < 6; i += 1) {
-      const page = await browser.newPage();
-      await page.evaluateOnNewDocument(instrument);
-      await page.goto(`${server.origin}/`);
-      await settle(page, 'choosing');
-      const ready = await page.evaluate(() => performance.now());
-      await page.click('#sample');
-      await settle(page);
-      const first = await page.evaluate(() => performance.getEntriesByName('first-frame')[0].startTime);
-      loads.push({ ready, first });
-      await page.close();
-    }
-    const warm = loads.slice(1);
-    console.log(`load to ready (first, uncached): ${ms(loads[0].ready)}; load to first frame with the sample: ${ms(loads[0].first)}`);
-    console.log(`load to ready (cached, median of ${warm.length}): ${ms(median(warm.map((l) => l.ready)))}; load to first frame: ${ms(median(warm.map((l) => l.first)))}`);
-
-    const blank = await browser.newPage();
-    await blank.goto('about:blank');
-    await idleUse(browser, blank, 'blank page');
-    await blank.setContent('<input autofocus>');
-    await blank.focus('input');
-    await idleUse(browser, blank, 'blank page with a focused text field');
-    await blank.close();
-
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(instrument);
-    await page.goto(`${server.origin}/`);
-    await settle(page, 'choosing');
-    await page.click('#sample');
-    await settle(page);
-    await idleUse(browser, page, 'editor at the menu');
-    await keyToFrame(page, ['n'], 'N at the menu (next boxer)', 11);
-    await typeKeys(page, 'e');
-    await settle(page);
-    await idleUse(browser, page, 'editor in the line input');
-    await keyToFrame(page, ['1', '<BS>'], 'a digit or Backspace in the line input', 20);
+    for (const name of browsers) await inBrowser(name, server);
   } finally {
-    await browser.close();
     await server.close();
   }
 }
 
-main();
+main().catch((error) => {
+  console.log(`the benchmarks stopped: ${error.stack ?? error}`);
+  process.exitCode = 1;
+});

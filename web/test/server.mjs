@@ -1,6 +1,7 @@
 // A static file server for the built page on 127.0.0.1, which notes every request
 // so the test can tell that the page asked for nothing but its own files, and
-// which can stop answering, as a server that went away does.
+// which can stop answering, as a server that went away does. `extra` adds pages
+// of the caller's own by path, such as the benchmarks' floors.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -9,7 +10,7 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/ja
   '.wasm': 'application/wasm', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
   '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon', '.dat': 'application/octet-stream' };
 
-export async function serve(folder) {
+export async function serve(folder, extra = {}) {
   const requests = [];
   let answering = true;
   const server = createServer(async (request, response) => {
@@ -17,6 +18,11 @@ export async function serve(folder) {
     requests.push(path);
     if (!answering) {
       request.socket.destroy();
+      return;
+    }
+    if (Object.hasOwn(extra, path)) {
+      response.writeHead(200, { 'Content-Type': 'text/html' });
+      response.end(extra[path]);
       return;
     }
     const file = normalize(join(folder, path === '/' ? 'index.html' : path));

@@ -42,17 +42,10 @@ function runTool(roster, command, { format = '', input = null } = {}) {
     FS.writeFile('BCDATA1.DAT', roster.bytes);
     const inputName = input ? scratchName(input.name, format) : '';
     if (input) FS.writeFile(inputName, input.bytes);
-    // Made here first, so that the tool writes into files that are readable: the
-    // module's C library starts with a umask that takes every permission off a new file.
-    FS.writeFile('tool-output', '');
-    FS.writeFile('tool-report', '');
     const status = callTool(['.', command, format, inputName, 'tool-output', 'tool-report']);
-    return {
-      status,
-      output: FS.readFile('tool-output'),
-      lines: linesOf(FS.readFile('tool-report')),
-      roster: FS.readFile('BCDATA1.DAT'),
-    };
+    // A command that failed early may have written neither file.
+    const read = (path) => (FS.analyzePath(path).exists ? FS.readFile(path) : new Uint8Array(0));
+    return { status, output: read('tool-output'), lines: linesOf(read('tool-report')), roster: read('BCDATA1.DAT') };
   } finally {
     FS.chdir(before);
     for (const name of FS.readdir(folder)) {
@@ -154,8 +147,10 @@ function buildPanel() {
     headRow.append(cell);
   }
   ui.head.append(headRow);
-  ui.table.append(element('caption', { className: 'roster-caption',
-    textContent: 'Choose a boxer to edit; a column\'s heading sorts by it.' }), ui.head, ui.body);
+  ui.heading.id = 'roster-heading';
+  ui.table.setAttribute('aria-labelledby', 'roster-heading');
+  ui.table.setAttribute('aria-describedby', 'roster-hint');
+  ui.table.append(ui.head, ui.body);
   ui.more.append(ui.moreText, ' ', ui.showMore);
   ui.importLines.setAttribute('aria-label', 'What the import says');
   const report = element('div', { className: 'roster-import-report' },
@@ -171,6 +166,8 @@ function buildPanel() {
       element('label', { htmlFor: 'roster-filter', textContent: 'Filter by name' }), ui.filter, ui.count,
       ui.exportCsv, ui.exportJson]),
     ui.said,
+    element('p', { id: 'roster-hint', className: 'roster-hint',
+      textContent: 'Choose a boxer to edit it; a column\'s heading sorts by that column.' }),
     element('div', { className: 'roster-scroll' }, [ui.table]),
     ui.more,
     element('h3', { textContent: 'Import changes' }),

@@ -134,19 +134,6 @@ async function checkTable(t, page) {
   }
 }
 
-// The run that choosing `record` starts, compared with the replay begun there; a
-// replay without --record browses to it instead.
-async function beginRunAt(t, page, what, roster, record, choose) {
-  const help = spawnSync(t.rosterTool.replace(/leatherfist-roster$/, 'leatherfist-replay'), ['--help']);
-  if (help.stdout.toString().includes('--record')) return t.beginRun(page, what, roster, rosterName, choose, { record });
-  const bellsBefore = Number(await page.evaluate(() => document.body.dataset.bells ?? 0));
-  await choose();
-  await t.settle(page);
-  const run = { label: what, roster, name: rosterName, script: 'n'.repeat(record - 1), bellsBefore, bellsSeen: 0 };
-  await t.comparePage(page, t.replay(roster, rosterName, run.script), `${what} at the start`);
-  return run;
-}
-
 // A row chosen with the mouse and one with the keyboard each start the editor on
 // that boxer, as the replay starting at that record shows it.
 async function checkChoosing(t, page) {
@@ -162,15 +149,17 @@ async function checkChoosing(t, page) {
     } },
   ];
   for (const { record, choose, by } of choices) {
-    const run = await beginRunAt(t, page, `boxer ${record} chosen by ${by}`, t.sample, record, choose);
+    const run = await t.beginRun(page, `boxer ${record} chosen by ${by}`, t.sample, rosterName, choose, { record });
     await t.runSteps(page, run, ['n']);
     await t.typeKeys(page, '<Esc>');
     await t.settle(page);
   }
 }
 
+// Exports made while the editor waits at its menu; the run goes on after them.
 async function checkExport(t, page) {
-  await openRoster(t, page, t.sample);
+  const run = await t.beginRun(page, 'exports during a run', t.sample, rosterName,
+    () => openRoster(t, page, t.sample));
   for (const format of ['csv', 'json']) {
     await page.click(`#roster .roster-tools button[data-format="${format}"]`);
     const name = `BCDATA1-export.${format}`;
@@ -180,6 +169,8 @@ async function checkExport(t, page) {
       file !== null && Buffer.compare(file, expected) === 0,
       file === null ? 'nothing downloaded' : `${file.length} bytes against ${expected.length}`);
   }
+  await page.focus('#page');
+  await t.runSteps(page, run, ['n', '<Esc>']);
 }
 
 // The import's lines and state as shown.
@@ -292,8 +283,8 @@ async function checkGoodImport(t, page) {
   const listed = JSON.parse(tool(t, done.roster, ['list', '--format', 'json']).stdout);
   t.check('the table is listed again from the imported roster', same(table.rows, expectedCells(listed)),
     firstDifference(table.rows, expectedCells(listed)));
-  const run = await beginRunAt(t, page, 'the imported roster', done.roster, 7,
-    () => page.click('#roster-rows tr[data-record="7"] button'));
+  const run = await t.beginRun(page, 'the imported roster', done.roster, rosterName,
+    () => page.click('#roster-rows tr[data-record="7"] button'), { record: 7 });
   await t.runSteps(page, run, ['e']);
 }
 

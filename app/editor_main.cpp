@@ -17,6 +17,7 @@
 #include "presenters/fallback_presenter.hpp"
 #include "presenters/terminal/terminal_presenter.hpp"
 #include "presenters/window/window_presenter.hpp"
+#include "tools/roster/start_record.hpp"
 
 namespace {
 
@@ -25,6 +26,12 @@ constexpr int no_game_folder_status = 3;
 
 int usage_error(const std::string& message) {
     std::cerr << "leatherfist-editor: " << message << " (see --help)\n";
+    return 2;
+}
+
+// A usage error that --help cannot mend: a name that no boxer of the roster has.
+int usage_line(const std::string& message) {
+    std::cerr << "leatherfist-editor: " << message << "\n";
     return 2;
 }
 
@@ -60,7 +67,8 @@ Exit status:
   0                 after a farewell, or ESC while the terminal is too small
   1                 after the error trap (its message and cause are repeated on
                     standard error), or with neither a display nor a terminal
-  2                 a bad argument; nothing is opened
+  2                 a bad argument, or a --find NAME in no boxer's name; nothing
+                    is created or written
   3                 no game folder: the chooser was cancelled, or gave no folder,
                     or none could be asked; nothing is opened or created
   130               after Ctrl+C
@@ -100,11 +108,18 @@ int main(int argc, char** argv) {
     bool window_only = false;
     bool terminal_only = false;
     std::optional<std::string> named;
+    std::optional<std::string> record;
+    std::optional<std::string> find;
     app.set_help_flag("-h,--help", "print this help and end");
     // Checked after parsing rather than as CLI11 exclusions, which crowd the help.
     app.add_flag("--window", window_only, "show it only in a window");
     app.add_flag("--terminal", terminal_only, "show it only in this terminal");
     app.set_version_flag("--version", version_text(), "print the version and end");
+    app.add_option("--record", record, "begin at record N (from 1), as N pressed N - 1 times would")
+        ->type_name("N");
+    app.add_option("--find", find,
+                   "begin at the first boxer whose name contains NAME, in any letter case")
+        ->type_name("NAME");
     app.add_option("DIR", named, "the game's folder, or its roster file (default: see Game folder)")
         ->type_name("");
     app.get_formatter()->column_width(20);
@@ -122,6 +137,13 @@ int main(int argc, char** argv) {
     }
     if (window_only && terminal_only)
         return usage_error("--window and --terminal cannot both be given");
+    if (record && find) return usage_error("--record and --find cannot both be given");
+    std::uint64_t first_record = 1;
+    if (record) {
+        const lf::Result<std::uint64_t> number = lf::start_record_number(*record);
+        if (!number) return usage_error(number.error());
+        first_record = *number;
+    }
     // One folder at most: anything left over is a mistake.
     if (!app.remaining().empty())
         return usage_error("unknown argument '" + app.remaining().front() + "'");
@@ -152,7 +174,12 @@ int main(int argc, char** argv) {
         }
         game = decision.game;
     }
-    const lf::RunResult result = lf::run_editor(presenter, game->folder);
+    if (find) {
+        const lf::Result<std::uint64_t> found = lf::start_record_named(game->folder, *find);
+        if (!found) return usage_line(found.error());
+        first_record = *found;
+    }
+    const lf::RunResult result = lf::run_editor(presenter, game->folder, first_record);
     // The display is gone by now, so these lines stay on the user's terminal.
     for (const std::string& line : result.error_lines)
         std::cerr << "leatherfist-editor: " << line << "\n";

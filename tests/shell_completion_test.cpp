@@ -68,7 +68,16 @@ TEST(ShellCompletion, CompletesCommandsOptionsAndValues) {
         {"leatherfist-roster", {"undo", "--no"}, "--no-backup\n"},
         {"leatherfist-replay", {"--p"}, "--png\n--page\n"},
         {"leatherfist-replay", {"--v"}, "--version\n"},
-        {"leatherfist-editor", {"--"}, "--window\n--terminal\n--help\n--version\n"},
+        {"leatherfist-replay", {"--r"}, "--report\n--record\n"},
+        // No reply at all prints one empty line.
+        {"leatherfist-replay", {"--find", ""}, "\n"},
+        {"leatherfist-editor",
+         {"--"},
+         "--window\n--terminal\n--record\n--find\n--help\n--version\n"},
+        // A record number or a part of a name: no folder or file is offered.
+        {"leatherfist-editor", {"--record", ""}, "\n"},
+        {"leatherfist-editor", {"--find", "tu"}, "\n"},
+        {"leatherfist-editor", {"--find", "tuna", "--w"}, "--window\n"},
     };
     for (const CompletionCase& c : cases) {
         std::string line = c.program;
@@ -136,7 +145,11 @@ TEST(ShellCompletion, ZshCompletesCommandsOptionsValuesAndFiles) {
         {"leatherfist-replay --p", "--png\n--page\n"},
         {"leatherfist-replay --v", "--version\n"},
         {"leatherfist-replay --png " + at + "c", "changes.csv\n"},
-        {"leatherfist-editor --", "--window\n--terminal\n--help\n--version\n"},
+        {"leatherfist-replay --r", "--report\n--record\n"},
+        {"leatherfist-editor --", "--window\n--terminal\n--record\n--find\n--help\n--version\n"},
+        // --record and --find exclude each other, and take no file.
+        {"leatherfist-editor --find x --", "--window\n--terminal\n--help\n--version\n"},
+        {"leatherfist-editor --record " + at, ""},
         // The editor takes the game's folder, or the roster file in it.
         {"leatherfist-editor " + at, "game\n"},
     };

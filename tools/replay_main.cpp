@@ -13,6 +13,7 @@
 #include "tools/replay/key_script.hpp"
 #include "tools/replay/replay.hpp"
 #include "tools/replay/replay_output.hpp"
+#include "tools/roster/start_record.hpp"
 
 namespace {
 
@@ -39,6 +40,9 @@ struct Arguments {
     std::string page_file;
     std::string report_file;
     std::optional<std::string> keys;
+    std::optional<std::string> record;
+    std::optional<std::string> find;
+    std::uint64_t first_record = 1;
 };
 
 int usage_error(const std::string& message) {
@@ -46,7 +50,7 @@ int usage_error(const std::string& message) {
     return 2;
 }
 
-// A key script the editor never runs: --help would not help.
+// A key script the editor never runs, or a name no boxer has: --help would not help.
 int refused_script(const std::string& message) {
     std::cerr << program << ": " << message << "\n";
     return 2;
@@ -84,6 +88,12 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) 
     app.add_option("--report", arguments.report_file,
                    "write the JSON report to FILE (default: standard output)")
         ->type_name("FILE");
+    app.add_option("--record", arguments.record,
+                   "begin at record N (from 1), as N pressed N - 1 times would")
+        ->type_name("N");
+    app.add_option("--find", arguments.find,
+                   "begin at the first boxer whose name contains NAME, in any letter case")
+        ->type_name("NAME");
     app.add_option("KEYS", arguments.keys, "the key script")->type_name("");
     app.footer(help_footer);
     // What is left over is named afterwards, better than CLI11 names it.
@@ -124,9 +134,22 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) 
         return usage_error("only one of --png, --page and --report can write to standard output");
     if (arguments.report_file.empty() && to_standard_output == 0)
         arguments.report_file = lf::standard_output_name;
+    if (arguments.record && arguments.find)
+        return usage_error("--record and --find cannot both be given");
+    if (arguments.record) {
+        const lf::Result<std::uint64_t> record = lf::start_record_number(*arguments.record);
+        if (!record) return usage_error(record.error());
+        arguments.first_record = *record;
+    }
     std::error_code folder_error;
     if (!std::filesystem::is_directory(arguments.folder, folder_error))
         return usage_error("no such folder '" + arguments.folder + "'");
+    if (arguments.find) {
+        const lf::Result<std::uint64_t> found =
+            lf::start_record_named(arguments.folder, *arguments.find);
+        if (!found) return refused_script(found.error());
+        arguments.first_record = *found;
+    }
     return std::nullopt;
 }
 
@@ -169,11 +192,12 @@ int main(int argc, char** argv) {
     if (!arguments.keys_file.empty()) {
         auto file = lf::KeyFile::open(arguments.keys_file);
         if (!file) return refused_script(file.error());
-        replayed = lf::run_replay(arguments.folder, [&file] { return file->next(); });
+        replayed = lf::run_replay(
+            arguments.folder, [&file] { return file->next(); }, arguments.first_record);
     } else {
         auto parsed = lf::parse_key_script(arguments.keys.value_or(""));
         if (!parsed) return refused_script(parsed.error());
-        replayed = lf::run_replay(arguments.folder, std::move(*parsed));
+        replayed = lf::run_replay(arguments.folder, std::move(*parsed), arguments.first_record);
     }
     // The editor's own error lines, as its main repeats them, under this program's name.
     for (const std::string& line : replayed->result.error_lines)

@@ -30,8 +30,9 @@ namespace {
 
 // The outcome is made only once the run is over, so that the screen it holds is the
 // presenter's own and no third one is ever built.
-ReplayOutcome run_on(OffscreenPresenter& presenter, const std::filesystem::path& folder) {
-    RunResult result = run_editor(presenter, folder);
+ReplayOutcome run_on(OffscreenPresenter& presenter, const std::filesystem::path& folder,
+                     std::uint64_t first_record) {
+    RunResult result = run_editor(presenter, folder, first_record);
     const bool ended = result.ending != Ending::closed;
     std::optional<Screen> screen = presenter.take_final_screen();
     return {std::move(result), ended, ended ? std::nullopt : presenter.starved_at(),
@@ -40,14 +41,16 @@ ReplayOutcome run_on(OffscreenPresenter& presenter, const std::filesystem::path&
 
 }  // namespace
 
-ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys) {
+ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys,
+                         std::uint64_t first_record) {
     OffscreenPresenter presenter(std::move(keys));
-    return run_on(presenter, folder);
+    return run_on(presenter, folder, first_record);
 }
 
-ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys) {
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys,
+                         std::uint64_t first_record) {
     OffscreenPresenter presenter(std::move(keys));
-    return run_on(presenter, folder);
+    return run_on(presenter, folder, first_record);
 }
 
 nlohmann::ordered_json replay_report(const ReplayOutcome& outcome) {

@@ -2,6 +2,7 @@
 // Runs the editor's own code on the off-screen presenter with a scripted keyboard
 // and reports the screen it leaves.
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -20,8 +21,11 @@ struct ReplayOutcome {
     Screen screen;
 };
 
-ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys);
-ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys);
+// The run begins at record `first_record`, as the editor's --record does.
+ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys,
+                         std::uint64_t first_record = 1);
+ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys,
+                         std::uint64_t first_record = 1);
 
 nlohmann::ordered_json replay_report(const ReplayOutcome& outcome);
 

@@ -356,6 +356,7 @@ function showStart() {
   say('');
   showPanel(ui.start);
   setState('choosing');
+  ui.drop.querySelector('button:not([hidden])').focus();
   offerReopen().then(fitPage);
 }
 

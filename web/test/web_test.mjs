@@ -12,7 +12,8 @@
 //   node web/test/web_test.mjs [build/web] [build/default/leatherfist-replay]
 //
 // LF_BROWSERS=firefox (or chromium) runs one browser; LF_CHECKS=roster runs only
-// the check modules whose names contain that word, and none of the checks below.
+// the check modules whose names contain that word, and none of the checks below;
+// LF_SERIAL=1 runs the browsers one after the other.
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -293,17 +294,23 @@ async function inBrowser(name, modules, server) {
   console.log(`     ${name}: ${((Date.now() - started) / 1000).toFixed(1)} s in all`);
 }
 
+// The browsers run side by side (one after the other with LF_SERIAL=1), each with
+// a server of its own, so that its requests are its own; every line printed names
+// its browser.
 async function main() {
+  const started = Date.now();
   const modules = await checkModules();
-  for (const name of browsers) {
-    // Each browser has a server of its own, so that its requests are its own.
+  const inOwnServer = async (name) => {
     const server = await serve(webFolder);
     try {
       await inBrowser(name, modules, server);
     } finally {
       await server.close();
     }
-  }
+  };
+  if (process.env.LF_SERIAL === '1') for (const name of browsers) await inOwnServer(name);
+  else await Promise.all(browsers.map(inOwnServer));
+  console.log(`     the browser test took ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {

@@ -208,8 +208,10 @@ async function giveImport(t, page, name, bytes, how) {
   }
   const path = join(t.scratchFolder('lf-import-'), name);
   writeFileSync(path, bytes);
-  const input = await page.$('#roster .roster-import input[type="file"]');
-  await input.uploadFile(path);
+  // The button, pressed from the keyboard, opens the browser's file chooser.
+  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }),
+    page.focus('#roster .roster-import button').then(() => page.keyboard.press('Enter'))]);
+  await chooser.accept([path]);
 }
 
 // The sample's export with `edits` made to it: [record, field, value] each.
@@ -331,6 +333,8 @@ export default async function rosterChecks(t) {
     const page = await t.newPage();
     await part(t, page);
     t.check(`${part.name}: no page errors`, t.problems(page).length === 0, t.problems(page).join('; '));
+    // With the earlier parts' pages still open, Firefox's file chooser never reached the test.
+    await page.close();
   }
   await checkOnscreenKeys(t);
 }

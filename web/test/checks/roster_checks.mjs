@@ -137,10 +137,15 @@ async function checkTable(t, page) {
 // A row chosen with the mouse and one with the keyboard each start the editor on
 // that boxer, as the replay starting at that record shows it.
 async function checkChoosing(t, page) {
-  await openRoster(t, page, t.sample);
+  const first = await t.beginRun(page, 'a row chosen during a run', t.sample, rosterName,
+    () => openRoster(t, page, t.sample));
+  // One run at a time: the page says so, and the run goes on where it was.
+  await page.click('#roster-rows tr[data-record="3"] button');
+  const said = await page.$eval('#roster .roster-said', (line) => line.textContent);
+  t.check('a row chosen during a run says to end the run first', said
+    === 'The editor is running: end its run (Esc at its menu), then choose boxer 3 again.', said);
   await page.focus('#page');
-  await t.typeKeys(page, '<Esc>');
-  await t.settle(page);
+  await t.runSteps(page, first, ['n', '<Esc>']);
   const choices = [
     { record: 5, choose: () => page.click('#roster-rows tr[data-record="5"] td:nth-child(5)'), by: 'a click on its row' },
     { record: 9, by: 'Enter on its button', choose: async () => {

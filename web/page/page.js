@@ -185,6 +185,11 @@ async function freshBytes() {
   return roster.bytes;
 }
 
+// The run going on, until its end is handled; and whether it is being ended for
+// another run on the same roster.
+let runGoing = null;
+let switching = false;
+
 async function run(startRecord) {
   const bytes = roster.bytes;
   if (bytes.length === 0) throw new RosterProblem(`${roster.name}: empty roster, nothing to show.`);
@@ -195,12 +200,17 @@ async function run(startRecord) {
   editor.FS.writeFile(path, bytes);
   ui.download.hidden = true;
   setState('running');
-  const ending = await editor.ccall('lf_web_run', 'number', ['string', 'number'], [folder, startRecord],
+  const going = editor.ccall('lf_web_run', 'number', ['string', 'number'], [folder, startRecord],
     { async: true });
+  runGoing = going;
+  const ending = await going;
+  runGoing = null;
   stopTaking();
   const saved = ending === 1 ? editor.FS.readFile(path) : null;
   editor.FS.unlink(path);
   editor.FS.rmdir(folder);
+  // A run ended for another boxer leaves no outcome: the next run follows at once.
+  if (switching) return;
   ui.outcome.textContent = endings[ending] ?? '';
   ui.savedWhere.textContent = '';
   if (saved) await keepSaved(bytes, saved);
@@ -434,7 +444,21 @@ export function currentRoster() {
 }
 
 // A run on the roster opened last, from record `startRecord` (0 or 1 for the first).
-export function startRun({ startRecord = 0 } = {}) {
+// A run waiting at its menu has nothing to lose: it is ended as Esc there ends it, and
+// the new one starts. A run in the middle of an edit is left alone (false).
+export async function startRun({ startRecord = 0 } = {}) {
+  if (runGoing && document.body.dataset.state === 'waiting-menu' && keys.kept.length === 0) {
+    switching = true;
+    keep('Escape', 0);
+    try {
+      await runGoing;
+      // The ended run's own clean-up comes first.
+      await new Promise((settled) => setTimeout(settled, 0));
+    } finally {
+      switching = false;
+    }
+    return startAgainOn(startRecord);
+  }
   return startAgainOn(startRecord);
 }
 

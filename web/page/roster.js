@@ -269,7 +269,7 @@ function chooseRow(event) {
   say('');
   // The page starts no run beside another; it says false at once when it refused.
   Promise.resolve(startRun({ startRecord: record })).then((started) => {
-    if (started === false) say(`The editor is running: end its run (Esc at its menu), then choose boxer ${record} again.`);
+    if (started === false) say(`The editor is in the middle of an edit: finish it, then choose boxer ${record} again.`);
   }, (error) => say(error.message));
 }
 

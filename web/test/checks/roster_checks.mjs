@@ -137,15 +137,19 @@ async function checkTable(t, page) {
 // A row chosen with the mouse and one with the keyboard each start the editor on
 // that boxer, as the replay starting at that record shows it.
 async function checkChoosing(t, page) {
-  const first = await t.beginRun(page, 'a row chosen during a run', t.sample, rosterName,
-    () => openRoster(t, page, t.sample));
-  // One run at a time: the page says so, and the run goes on where it was.
-  await page.click('#roster-rows tr[data-record="3"] button');
-  const said = await page.$eval('#roster .roster-said', (line) => line.textContent);
-  t.check('a row chosen during a run says to end the run first', said
-    === 'The editor is running: end its run (Esc at its menu), then choose boxer 3 again.', said);
+  await t.beginRun(page, 'a run at its menu', t.sample, rosterName, () => openRoster(t, page, t.sample));
+  // At the menu nothing is lost: the run there ends and the chosen boxer is shown.
+  const third = await t.beginRun(page, 'boxer 3 chosen at the menu', t.sample, rosterName,
+    () => page.click('#roster-rows tr[data-record="3"] button'), { record: 3 });
+  // In the middle of an edit the page says so, and the edit goes on where it was.
   await page.focus('#page');
-  await t.runSteps(page, first, ['n', '<Esc>']);
+  await t.runSteps(page, third, ['e']);
+  await page.click('#roster-rows tr[data-record="4"] button');
+  const said = await page.$eval('#roster .roster-said', (line) => line.textContent);
+  t.check('a row chosen in the middle of an edit says to finish it first', said
+    === 'The editor is in the middle of an edit: finish it, then choose boxer 4 again.', said);
+  await page.focus('#page');
+  await t.runSteps(page, third, ['<CR><CR><CR><CR><CR><CR><CR><CR><CR><CR><CR>', 'n', 'n']);
   const choices = [
     { record: 5, choose: () => page.click('#roster-rows tr[data-record="5"] td:nth-child(5)'), by: 'a click on its row' },
     { record: 9, by: 'Enter on its button', choose: async () => {

@@ -115,10 +115,9 @@ int main(int argc, char** argv) {
     app.add_flag("--window", window_only, "show it only in a window");
     app.add_flag("--terminal", terminal_only, "show it only in this terminal");
     app.set_version_flag("--version", version_text(), "print the version and end");
-    app.add_option("--record", record, "begin at record N (from 1), as N pressed N - 1 times would")
+    app.add_option("--record", record, "begin at boxer N (from 1), as N - 1 presses of N would")
         ->type_name("N");
-    app.add_option("--find", find,
-                   "begin at the first boxer whose name contains NAME, in any letter case")
+    app.add_option("--find", find, "begin at the first boxer whose name holds NAME, in any case")
         ->type_name("NAME");
     app.add_option("DIR", named, "the game's folder, or its roster file (default: see Game folder)")
         ->type_name("");

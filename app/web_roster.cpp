@@ -4,8 +4,10 @@
 
 #include "app/web_roster.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "tools/roster/argument_checks.hpp"
 #include "tools/roster/command_line.hpp"
 #include "tools/roster/commands.hpp"
+#include "tools/roster/text_sink.hpp"
 
 namespace lf {
 namespace {
@@ -24,12 +27,28 @@ std::optional<Format> format_named(std::string_view name) {
     return std::nullopt;
 }
 
-int bad_argument(std::ostream& report, const std::string& message) {
+// A file of the in-memory file system, made anew and closed at the end of the scope.
+class NewFile {
+public:
+    explicit NewFile(std::string_view path)
+        : fd_(::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
+    ~NewFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int bad_argument(TextSink& report, const std::string& message) {
     report << roster_program << ": " << message << '\n';
     return 2;
 }
 
-int run_command(const WebRosterCall& call, std::ostream& report) {
+int run_command(const WebRosterCall& call, TextSink& report) {
     const RosterChoice roster{std::filesystem::path(call.folder), {}};
     const std::optional<Format> format = format_named(call.format);
     if (call.command == "list" || call.command == "export") {
@@ -39,10 +58,11 @@ int run_command(const WebRosterCall& call, std::ostream& report) {
         if (call.command == "export")
             return run_export(roster, *format, std::filesystem::path(call.output_path),
                               Streams{report, report});
-        std::ofstream rows(std::string(call.output_path), std::ios::binary | std::ios::trunc);
-        if (!rows)
+        const NewFile rows(call.output_path);
+        if (rows.fd() < 0)
             throw Failure(FailureCode::other, "cannot open " + std::string(call.output_path));
-        return run_list(roster, *format, TableWidth::fit, Streams{rows, report});
+        DescriptorSink out(rows.fd());
+        return run_list(roster, *format, TableWidth::fit, Streams{out, report});
     }
     if (call.command != "check-import" && call.command != "import")
         return bad_argument(report, "unknown command '" + std::string(call.command) + "'");
@@ -63,11 +83,10 @@ int run_command(const WebRosterCall& call, std::ostream& report) {
 }  // namespace
 
 int run_web_roster(const WebRosterCall& call) {
-    std::ofstream report(std::string(call.report_path), std::ios::binary | std::ios::trunc);
+    const NewFile report_file(call.report_path);
+    DescriptorSink report(report_file.fd());
     try {
-        const int status = run_command(call, report);
-        report << std::flush;
-        return status;
+        return run_command(call, report);
     } catch (const Failure& failure) {
         report << roster_program << ": " << failure.what() << '\n';
     } catch (const std::bad_alloc&) {

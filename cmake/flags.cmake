@@ -16,6 +16,11 @@ if(EMSCRIPTEN)
   # The one failure type is an exception, so the core needs them on both sides.
   add_compile_options(-fexceptions)
   add_link_options(-fexceptions)
+  # Link-time optimisation across the core and the roster tool, and the smaller of
+  # Emscripten's allocators: the page is downloaded on every first visit, and the
+  # editor allocates little.
+  add_compile_options(-flto)
+  add_link_options(-flto -sMALLOC=emmalloc)
 endif()
 
 if(LF_SANITIZE)

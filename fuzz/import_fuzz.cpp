@@ -23,6 +23,7 @@
 #include "roster/boxer_spec.hpp"
 #include "tools/roster/import_rows.hpp"
 #include "tools/roster/roster_access.hpp"
+#include "tools/roster/stream_sink.hpp"
 
 namespace {
 
@@ -101,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     choice.file = roster_file.path;
     lf::RosterFile roster;
     lf::open_chosen_roster(roster, choice, lf::RosterAccess::read_only);
-    std::ostream nowhere(nullptr);
+    std::ostream discarded(nullptr);
+    lf::StreamSink nowhere(discarded);
     lf::ImportCheck check(roster, (data[0] & 2) ? lf::NameCheck::ignore : lf::NameCheck::match,
                           nowhere);
     try {

@@ -100,6 +100,8 @@ TEST(EditorHelp, NamesTheKeysOptionsExitStatusesAndTheRoster) {
                                 "--window ",
                                 "--terminal ",
                                 "--version ",
+                                "--record N ",
+                                "--find NAME ",
                                 "N  next boxer",
                                 "E  edit the boxer shown",
                                 "ESC  quit",

@@ -89,10 +89,10 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) 
                    "write the JSON report to FILE (default: standard output)")
         ->type_name("FILE");
     app.add_option("--record", arguments.record,
-                   "begin at record N (from 1), as N pressed N - 1 times would")
+                   "begin at boxer N (from 1), as N - 1 presses of N would")
         ->type_name("N");
     app.add_option("--find", arguments.find,
-                   "begin at the first boxer whose name contains NAME, in any letter case")
+                   "begin at the first boxer whose name holds NAME, in any case")
         ->type_name("NAME");
     app.add_option("KEYS", arguments.keys, "the key script")->type_name("");
     app.footer(help_footer);

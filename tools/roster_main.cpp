@@ -7,6 +7,7 @@
 
 #include "common/failure.hpp"
 #include "tools/roster/command_line.hpp"
+#include "tools/roster/stream_sink.hpp"
 
 namespace {
 
@@ -42,7 +43,9 @@ int main(int argc, char** argv) {
     const lf::CommandLine& line = *parsed.line;
 
     std::ios::sync_with_stdio(false);
-    const lf::Streams streams{std::cout, std::cerr, line.change_lines};
+    lf::StreamSink out(std::cout);
+    lf::StreamSink err(std::cerr);
+    const lf::Streams streams{out, err, line.change_lines};
     // diff's own statuses are diff(1)'s: 1 is "they differ", so trouble is 2.
     const int failed = line.command == lf::Command::diff ? 2 : 1;
     try {

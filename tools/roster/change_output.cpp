@@ -19,7 +19,7 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
 // many. The record is read again for its name; its editable cells come from the
 // change, so that it reads the same before and after the write.
 std::uint64_t print_change(RosterFile& roster, const RecordChange& change, ChangeLines lines,
-                           std::ostream& out) {
+                           TextSink& out) {
     WorkingRecord before;
     read_record(roster, change.record_number, before);
     for (std::size_t i = 0; i < editable_cells.size(); ++i)
@@ -41,7 +41,7 @@ std::uint64_t print_change(RosterFile& roster, const RecordChange& change, Chang
 }
 
 std::uint64_t print_changes(RosterFile& roster, const std::vector<RecordChange>& changes,
-                            ChangeLines lines, std::ostream& out) {
+                            ChangeLines lines, TextSink& out) {
     std::uint64_t fields = 0;
     for (const RecordChange& change : changes) fields += print_change(roster, change, lines, out);
     return fields;
@@ -49,7 +49,7 @@ std::uint64_t print_changes(RosterFile& roster, const std::vector<RecordChange>&
 
 // The save closes the roster; the lines after it read the file the name means now.
 std::uint64_t print_changes_again(const RosterFile& saved, const std::vector<RecordChange>& changes,
-                                  ChangeLines lines, std::ostream& out) {
+                                  ChangeLines lines, TextSink& out) {
     RosterFile again;
     again.path = roster_path(saved);
     open_existing_roster(again, RosterAccess::read_only);
@@ -62,11 +62,11 @@ std::string what_changes(std::uint64_t fields, std::size_t boxers) {
 
 }  // namespace
 
-LockNotice lock_notice_to(std::ostream& err) {
+LockNotice lock_notice_to(TextSink& err) {
     return [&err](const RosterFile& roster) {
         err << roster_program << ": " << roster_path(roster).string()
-            << " is being saved by another program; waiting up to 10 s\n"
-            << std::flush;
+            << " is being saved by another program; waiting up to 10 s\n";
+        err.flush();
     };
 }
 

@@ -23,6 +23,6 @@ int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, Write
                    BackupPolicy backup, Streams streams);
 
 // Tells standard error, once, that a save waits for another program's lock.
-LockNotice lock_notice_to(std::ostream& err);
+LockNotice lock_notice_to(TextSink& err);
 
 }  // namespace lf

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "common/result.hpp"
 #include "roster/roster_replace.hpp"
 #include "tools/roster/columns.hpp"
+#include "tools/roster/text_sink.hpp"
 
 namespace lf {
 
@@ -35,8 +35,8 @@ enum class TableWidth { fit, wide };
 enum class ChangeLines { each, none };
 
 struct Streams {
-    std::ostream& out;
-    std::ostream& err;
+    TextSink& out;
+    TextSink& err;
     ChangeLines change_lines = ChangeLines::each;
 };
 

@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -166,36 +164,8 @@ Target resolve(const std::filesystem::path& output) {
     throw Failure(FailureCode::other, cause("cannot export to", output, ELOOP));
 }
 
-// An ostream onto a file descriptor, unbuffered: the rows come in large pieces.
-// A failed write leaves its errno for the message.
-class DescriptorBuffer : public std::streambuf {
-public:
-    explicit DescriptorBuffer(int fd) : fd_(fd) {}
-
-protected:
-    std::streamsize xsputn(const char* text, std::streamsize size) override {
-        std::streamsize done = 0;
-        while (done < size) {
-            const ssize_t wrote = ::write(fd_, text + done, static_cast<std::size_t>(size - done));
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) break;
-            done += wrote;
-        }
-        return done;
-    }
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char one = traits_type::to_char_type(c);
-        return xsputn(&one, 1) == 1 ? c : traits_type::eof();
-    }
-
-private:
-    int fd_;
-};
-
 void write_rows_to(int fd, RosterFile& file, Format format, const std::filesystem::path& output) {
-    DescriptorBuffer buffer(fd);
-    std::ostream out(&buffer);
+    DescriptorSink out(fd);
     write_rows(file, format, out, output.string());
 }
 

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <ostream>
 
 #include "common/failure.hpp"
 #include "tools/roster/command_line.hpp"
@@ -203,7 +202,7 @@ const char* slot_name(std::size_t slot) {
     return slot == revision_slot ? revision_column : column_name(static_cast<Column>(slot));
 }
 
-ImportCheck::ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to,
+ImportCheck::ImportCheck(RosterFile& file, NameCheck name_check, TextSink& problems_to,
                          RevisionCheck revision_check)
     : roster(file),
       records(record_count_of(roster_length(file))),

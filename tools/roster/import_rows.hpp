@@ -59,14 +59,14 @@ struct ImportRow {
 };
 
 struct ImportCheck {
-    ImportCheck(RosterFile& file, NameCheck name_check, std::ostream& problems_to,
+    ImportCheck(RosterFile& file, NameCheck name_check, TextSink& problems_to,
                 RevisionCheck revision_check = RevisionCheck::match);
 
     RosterFile& roster;
     std::uint64_t records;
     NameCheck names;
     RevisionCheck revisions;
-    std::ostream& err;
+    TextSink& err;
     RecordRuns seen;  // the records given on earlier rows
     std::uint64_t problems = 0;
     bool stopped = false;  // the rest of the file is not read

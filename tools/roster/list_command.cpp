@@ -22,7 +22,7 @@ void write_table(RosterFile& file, TableWidth width, OutputBuffer& buffer) {
     append_table_end(buffer.text, layout);
 }
 
-void write_list(RosterFile& file, Format format, TableWidth width, std::ostream& out,
+void write_list(RosterFile& file, Format format, TableWidth width, TextSink& out,
                 const std::string& out_name) {
     OutputBuffer buffer{out, out_name, {}};
     if (format == Format::table) {
@@ -47,7 +47,7 @@ void write_list(RosterFile& file, Format format, TableWidth width, std::ostream&
 
 }  // namespace
 
-void write_rows(RosterFile& file, Format format, std::ostream& out, const std::string& out_name) {
+void write_rows(RosterFile& file, Format format, TextSink& out, const std::string& out_name) {
     write_list(file, format, TableWidth::fit, out, out_name);
 }
 

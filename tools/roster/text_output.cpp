@@ -16,10 +16,10 @@ enum class Flush { later, now };
 
 void hand_over(OutputBuffer& buffer, Flush flush) {
     errno = 0;
-    buffer.out.write(buffer.text.data(), static_cast<std::streamsize>(buffer.text.size()));
+    buffer.out.write(buffer.text);
     buffer.text.clear();
     if (flush == Flush::now) buffer.out.flush();
-    if (!buffer.out)
+    if (!buffer.out.good())
         throw Failure(FailureCode::other,
                       "cannot write " + buffer.name +
                           (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));

@@ -3,16 +3,16 @@
 // roster of any length costs a fixed amount of memory and few writes.
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "tools/roster/columns.hpp"
+#include "tools/roster/text_sink.hpp"
 
 namespace lf {
 
 struct OutputBuffer {
-    std::ostream& out;
+    TextSink& out;
     std::string name;  // for the message when it cannot be written
     std::string text;
 };

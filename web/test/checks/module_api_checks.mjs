@@ -73,6 +73,14 @@ export default async function moduleApiChecks(t) {
       && moduleExport.names.join(' ') === 'BCDATA1.DAT report.txt rows.out',
     `status ${moduleExport.status}, files ${moduleExport.names.join(" ")}, report ${moduleExport.report}`);
 
+  const exportedJson = nativeTool(t, sample, ['export', '--format', 'json', '-o', '-']);
+  const moduleJson = await moduleTool(page, sample, { command: 'export', format: 'json' });
+  t.check("module export --format json equals the tool's", moduleJson.status === 0 && moduleJson.out === exportedJson.out,
+    `status ${moduleJson.status}, report ${moduleJson.report}`);
+  const rows = JSON.parse(exportedJson.out);
+  rows[3].speed = 99;
+  const jsonEdit = { 'edit.json': JSON.stringify(rows.slice(2, 5)) };
+
   const edit = { 'edit.csv': editedExport(exported.out) };
   const broken = { 'edit.csv': exported.out.replace(/\n([^,\n]*),/, '\nx,').replace(/,1,/, ',999,') };
   const cases = [
@@ -80,16 +88,19 @@ export default async function moduleApiChecks(t) {
     { label: 'a dry run of a refused import', command: 'check-import', files: broken, args: ['import', '--dry-run', 'edit.csv'] },
     { label: 'an import', command: 'import', files: edit, args: ['import', '--no-backup', 'edit.csv'] },
     { label: 'a refused import', command: 'import', files: broken, args: ['import', '--no-backup', 'edit.csv'] },
+    { label: 'an import of JSON rows', command: 'import', files: jsonEdit, args: ['import', '--no-backup', 'edit.json'] },
   ];
   for (const { label, command, files, args } of cases) {
     const native = nativeTool(t, sample, args, files);
-    const shown = await moduleTool(page, sample, { command, format: 'csv', input: 'edit.csv' }, files);
+    const input = Object.keys(files)[0];
+    // The format goes by the file's extension, as the tool's does.
+    const shown = await moduleTool(page, sample, { command, format: '', input }, files);
     const roster = Buffer.from(shown.roster, 'base64');
     t.check(`${label}: the module's status and lines are the tool's`,
       shown.status === native.status && shown.report === native.lines,
       `module ${shown.status}: ${shown.report}\ntool ${native.status}: ${native.lines}`);
     t.check(`${label}: the module's roster is the tool's, with no file left beside it`,
-      Buffer.compare(roster, native.roster) === 0 && shown.names.join(' ') === 'BCDATA1.DAT edit.csv report.txt',
+      Buffer.compare(roster, native.roster) === 0 && shown.names.join(' ') === `BCDATA1.DAT ${input} report.txt`,
       shown.names.join(' '));
   }
   const changed = await moduleTool(page, sample, { command: 'import', format: 'csv', input: 'edit.csv' }, edit);

@@ -17,8 +17,8 @@ struct WebRosterCall {
 };
 
 // Runs the command as leatherfist-roster would: list and export as `list --format F`
-// and `export --format F -o FILE`, check-import as `import --dry-run`, import as
-// `import --no-backup`. Returns the tool's exit status: 0 done, 1 refused or failed,
+// and `export --format F` (the same rows), check-import as `import --dry-run`, import
+// as `import --no-backup`. Returns the tool's exit status: 0 done, 1 refused or failed,
 // 2 a bad argument (nothing opened).
 int run_web_roster(const WebRosterCall& call);
 

@@ -354,8 +354,8 @@ async function fetchSample() {
   return { bytes: new Uint8Array(await response.arrayBuffer()), name: 'BCDATA1.DAT', place: 'memory' };
 }
 
-async function offerReopen() {
-  const place = await recall();
+async function offerReopen(recalled = recall()) {
+  const place = await recalled;
   ui.reopen.hidden = !place;
   if (!place) return;
   ui.reopen.textContent = place.kind === 'folder' ? `Open ${place.fileName} from ${place.handle.name} again`
@@ -415,15 +415,36 @@ function keepOffline() {
     .then((registration) => registration.active?.postMessage('refresh'), () => {});
 }
 
+// The module boot.js began to compile, instantiated with the imports the generated
+// loader hands over; a failure ends the load as the loader's own would.
+function instantiateFrom(compiling) {
+  let failed;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
+  const instantiateWasm = (imports, receive) => {
+    compiling.then((compiled) => WebAssembly.instantiate(compiled, imports)
+      .then((instance) => receive(instance, compiled))).catch(failed);
+    return {};
+  };
+  return { instantiateWasm, failure };
+}
+
 function begin() {
+  // The last visit's roster is looked up while the module loads, not after it.
+  const recalled = recall();
   ui.openFolder.hidden = !canWriteInPlace;
   ui.copyBack.hidden = canWriteInPlace;
   fitPage();
   listen();
-  ready = createEditor({ page: bridge, print: console.log, printErr: console.error });
+  const options = { page: bridge, print: console.log, printErr: console.error };
+  if (window.leatherfistWasm) {
+    const { instantiateWasm, failure } = instantiateFrom(window.leatherfistWasm);
+    ready = Promise.race([failure, createEditor({ ...options, instantiateWasm })]);
+  } else {
+    ready = createEditor(options);
+  }
   ready.then(async (module) => {
     editor = module;
-    await offerReopen().catch(() => {});
+    await offerReopen(recalled).catch(() => {});
     showPanel(ui.start);
     setState('choosing');
     keepOffline();

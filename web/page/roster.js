@@ -190,10 +190,15 @@ const table = {
   descending: false,
 };
 
-const collator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+// Made at the first sort by name: a collator takes the browser a while to make,
+// which would hold up the page's start.
+let collator = null;
 
 function compareRows(key) {
-  if (key === 'name') return (a, b) => collator.compare(a.name, b.name) || a.record - b.record;
+  if (key === 'name') {
+    collator ??= new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+    return (a, b) => collator.compare(a.name, b.name) || a.record - b.record;
+  }
   return (a, b) => Number(a[key]) - Number(b[key]) || a.record - b.record;
 }
 
@@ -477,7 +482,23 @@ function listen() {
     exporter.addEventListener('click', () => exportAs(exporter.dataset.format));
   }
   listenToImport();
-  document.addEventListener('lf-roster', (event) => listRoster(event.detail ?? currentRoster()));
+  document.addEventListener('lf-roster', (event) => {
+    // A roster just opened has its run start at once: the editor's first screen is
+    // shown before the table is listed and laid out.
+    if (['starting', 'doubting'].includes(document.body.dataset.state)) {
+      generation += 1;
+      cancelImport('The roster changed since the check: nothing was written.');
+      afterThisFrame(() => listRoster(currentRoster()));
+    } else {
+      listRoster(event.detail ?? currentRoster());
+    }
+  });
+}
+
+// Once the frame being drawn is shown; at once in a hidden page, which shows none.
+function afterThisFrame(then) {
+  if (document.hidden) setTimeout(then, 0);
+  else requestAnimationFrame(() => setTimeout(then, 0));
 }
 
 buildPanel();

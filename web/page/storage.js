@@ -143,7 +143,17 @@ export function remember(place) {
   return inStore('readwrite', (handles) => handles.put(place, 'last')).catch(() => {});
 }
 
+// A first visit has no database yet: looking for it is quicker than opening it,
+// which would also make it.
+async function noDatabase() {
+  try {
+    return !(await indexedDB.databases()).some((each) => each.name === database);
+  } catch {
+    return false;
+  }
+}
+
 export async function recall() {
-  if (!canWriteInPlace) return null;
+  if (!canWriteInPlace || await noDatabase()) return null;
   return await inStore('readonly', (handles) => handles.get('last')).catch(() => null) ?? null;
 }

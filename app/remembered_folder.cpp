@@ -1,5 +1,7 @@
 #include "app/remembered_folder.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,23 @@ Result<> make_folders(const std::filesystem::path& folder) {
     return {};
 }
 
+// An exclusive lock on the folder the file is kept in, for one remembering at a time:
+// editors that start together must not take each other's temporary for a leftover
+// in the moment between its creation and its own lock.
+struct FolderTurn {
+    int fd = -1;
+
+    explicit FolderTurn(const std::filesystem::path& folder)
+        : fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    ~FolderTurn() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 }  // namespace
 
 std::optional<std::filesystem::path> remembered_folder(const StartEnvironment& environment) {
@@ -53,6 +72,7 @@ Result<> remember_folder(const StartEnvironment& environment, const std::filesys
     const std::optional<std::filesystem::path> file = remembered_file(environment);
     if (!file) return Error{"neither XDG_CONFIG_HOME nor HOME names a folder to keep it in"};
     if (Result<> made = make_folders(file->parent_path()); !made) return made;
+    const FolderTurn turn(file->parent_path());
     try {
         // What a write that was killed left is of no use to anyone.
         remove_leftover_temporaries(*file);

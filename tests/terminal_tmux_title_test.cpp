@@ -51,8 +51,11 @@ public:
                   folder.path().filename().string()),
           config_(folder.path() / "tmux.conf") {
         // The pane is the whole 80 x 30 window, on the description tmux ships for itself.
+        // tmux starts a pane's command through the default shell, which for nobody is
+        // nologin where SHELL is not set (as under CI): name one that runs it.
         std::ofstream(config_) << "set -g status off\n"
-                                  "set -g default-terminal tmux-256color\n";
+                                  "set -g default-terminal tmux-256color\n"
+                                  "set -g default-shell /bin/sh\n";
         started_ = run({"-f", config_.string(), "new-session", "-d", "-s", "lf", "-x", "80", "-y",
                         "30", "/bin/sh"})
                        .exit_status == 0;

@@ -7,6 +7,7 @@ set(lf_path_macro_make-sample-roster LF_SAMPLE_BINARY)
 set(lf_path_macro_empty_process LF_EMPTY_PROCESS_BINARY)
 set(lf_path_macro_empty_cxx_process LF_EMPTY_CXX_PROCESS_BINARY)
 set(lf_path_macro_sdl_renderer_probe LF_RENDERER_PROBE_BINARY)
+set(lf_path_macro_startup_terminal_floor LF_TERMINAL_FLOOR_BINARY)
 
 # lf_starts(target program...): target starts each program, so each is built first.
 function(lf_starts target)

@@ -1,7 +1,9 @@
 // The import of a whole roster: a 1,000,000-record roster (the sample's boxers over
 // and over) and its CSV in export's format with every boxer's rank changed, imported
-// by leatherfist-roster with --no-backup. Prints the wall time and the peak memory
-// of each run and their medians against the goals.
+// by leatherfist-roster with --no-backup and by its floor (bench/floors/import_floor.cpp),
+// turn about, each on a fresh copy of the roster. Prints the wall time and peak memory
+// of every run, then each one's median and spread, the ratio of the medians and the
+// goals beside them; both must leave the same roster.
 
 #include "bench_process.hpp"
 
@@ -10,12 +12,12 @@ namespace {
 using lf::bench::Clock;
 using lf::bench::Launch;
 
-constexpr double time_goal_seconds = 5.0;
-constexpr double memory_goal_mib = 64.0;
+constexpr double ratio_goal = 2.0;
+constexpr double memory_goal_mib = 16.0;
 
 struct Options {
     std::size_t records = 1000000;
-    int runs = 3;
+    int runs = 5;
 };
 
 Options options_from(int argc, char** argv) {
@@ -76,6 +78,49 @@ void write_csv(const std::string& roster, const std::filesystem::path& path) {
     lf::bench::write_file(path, text);
 }
 
+// The runs of one program: wall seconds and peak memory in MiB.
+struct Runs {
+    std::vector<double> seconds;
+    std::vector<double> peaks;
+};
+
+void run_once(const std::vector<std::string>& argv, const std::filesystem::path& kept,
+              const std::filesystem::path& roster, Runs& runs, const char* label, int run) {
+    std::filesystem::copy_file(kept, roster, std::filesystem::copy_options::overwrite_existing);
+    const auto start = Clock::now();
+    lf::bench::Child child{Launch(argv)};
+    const lf::bench::Exit& exit = child.wait();
+    runs.seconds.push_back(lf::bench::seconds_of(Clock::now() - start));
+    runs.peaks.push_back(static_cast<double>(exit.peak_rss_kib()) / 1024.0);
+    if (!exit.clean()) lf::bench::fail(std::string(label) + " failed");
+    std::printf("run %d, %-6s %.3f s, peak RSS %.1f MiB\n", run + 1, label, runs.seconds.back(),
+                runs.peaks.back());
+}
+
+void check_new_ranks(const std::filesystem::path& kept, const std::filesystem::path& roster,
+                     const char* label) {
+    const std::string old_roster = lf::bench::read_file(kept);
+    const std::string new_roster = lf::bench::read_file(roster);
+    if (new_roster.size() != old_roster.size())
+        lf::bench::fail(std::string(label) + " changed the roster's length");
+    for (std::size_t i = 0; i * lf::bench::record_size < old_roster.size(); ++i) {
+        const std::size_t at = i * lf::bench::record_size;
+        std::string expected = old_roster.substr(at, lf::bench::record_size);
+        expected[31] = static_cast<char>(new_rank(static_cast<unsigned char>(expected[31])));
+        if (new_roster.compare(at, lf::bench::record_size, expected) != 0)
+            lf::bench::fail(std::string(label) + ": record " + std::to_string(i + 1) +
+                            " is not the old one with its new rank");
+    }
+}
+
+std::string spread_of(const std::vector<double>& values, const char* unit) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.3f %s, spread %.3f to %.3f over %zu runs",
+                  lf::bench::median(values), unit, *low, *high, values.size());
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,37 +141,35 @@ int main(int argc, char** argv) {
                     static_cast<double>(std::filesystem::file_size(csv)) / 1e6);
 
         // The child's peak counts what it shares with this process until its exec, so
-        // this one holds no roster while the imports run.
-        std::vector<double> seconds;
-        std::vector<double> peaks;
+        // this one holds no roster while the imports run. Tool and floor take turns,
+        // so that a busy machine slows both alike.
+        const std::vector<std::string> tool{LF_ROSTER_BINARY, "-C",          folder.path().string(),
+                                            "import",         "--no-backup", csv.string()};
+        const std::vector<std::string> floor{LF_IMPORT_FLOOR_BINARY, folder.roster().string(),
+                                             csv.string()};
+        Runs tool_runs;
+        Runs floor_runs;
         for (int run = 0; run < options.runs; ++run) {
-            std::filesystem::copy_file(kept, folder.roster(),
-                                       std::filesystem::copy_options::overwrite_existing);
-            const auto start = Clock::now();
-            lf::bench::Child child(Launch({LF_ROSTER_BINARY, "-C", folder.path().string(), "import",
-                                           "--no-backup", csv.string()}));
-            const lf::bench::Exit& exit = child.wait();
-            seconds.push_back(lf::bench::seconds_of(Clock::now() - start));
-            peaks.push_back(static_cast<double>(exit.peak_rss_kib()) / 1024.0);
-            if (!exit.clean()) lf::bench::fail("the import failed");
-            std::printf("run %d: %.2f s, peak RSS %.1f MiB\n", run + 1, seconds.back(),
-                        peaks.back());
-        }
-        const std::string old_roster = lf::bench::read_file(kept);
-        const std::string new_roster = lf::bench::read_file(folder.roster());
-        for (std::size_t i = 0; i * lf::bench::record_size < old_roster.size(); ++i) {
-            const std::size_t rank = i * lf::bench::record_size + 31;
-            const auto old_rank = static_cast<unsigned char>(old_roster[rank]);
-            if (static_cast<unsigned char>(new_roster[rank]) != new_rank(old_rank))
-                lf::bench::fail("record " + std::to_string(i + 1) + " did not get its new rank");
+            run_once(tool, kept, folder.roster(), tool_runs, "tool", run);
+            if (run == 0) check_new_ranks(kept, folder.roster(), "the tool");
+            run_once(floor, kept, folder.roster(), floor_runs, "floor", run);
+            if (run == 0) check_new_ranks(kept, folder.roster(), "the floor");
         }
 
-        const double time = lf::bench::median(seconds);
-        const double peak = lf::bench::median(peaks);
-        std::printf(
-            "import of %zu records, every rank changed: %.2f s (goal under %.1f s), "
-            "peak RSS %.1f MiB (goal under %.0f MiB): %s\n",
-            options.records, time, time_goal_seconds, peak, memory_goal_mib,
-            time < time_goal_seconds && peak < memory_goal_mib ? "met" : "MISSED");
+        const double time = lf::bench::median(tool_runs.seconds);
+        const double floor_time = lf::bench::median(floor_runs.seconds);
+        const double ratio = time / floor_time;
+        const double peak = *std::max_element(tool_runs.peaks.begin(), tool_runs.peaks.end());
+        std::printf("import of %zu records, every rank changed (--no-backup):\n", options.records);
+        std::printf("  leatherfist-roster  %s; peak RSS %s\n",
+                    spread_of(tool_runs.seconds, "s").c_str(),
+                    spread_of(tool_runs.peaks, "MiB").c_str());
+        std::printf("  import_floor        %s; peak RSS %s\n",
+                    spread_of(floor_runs.seconds, "s").c_str(),
+                    spread_of(floor_runs.peaks, "MiB").c_str());
+        std::printf("  ratio to the floor %.2f (goal at most %.1f): %s\n", ratio, ratio_goal,
+                    ratio <= ratio_goal ? "met" : "MISSED");
+        std::printf("  highest peak RSS %.1f MiB (goal at most %.0f MiB): %s\n", peak,
+                    memory_goal_mib, peak <= memory_goal_mib ? "met" : "MISSED");
     });
 }

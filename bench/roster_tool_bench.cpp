@@ -1,8 +1,10 @@
 // leatherfist-roster benchmark: the time of `export --format csv` of a made-up
 // roster of 1,000,000 records against bench/export_roster.py (Python with struct
-// and csv) doing the same export, with both outputs compared; then the peak memory
-// of export, list, check and diff at 1,000 and 1,000,000 records, which must not
-// grow with the roster. Sizes may be given on the command line instead.
+// and csv) doing the same export, with both outputs compared; the time of
+// `export --format json` against its floor (bench/floors/export_json_floor.cpp),
+// turn about, with both outputs compared; then the peak memory of export, list,
+// check and diff at 1,000 and 1,000,000 records, which must not grow with the
+// roster. Sizes may be given on the command line instead.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +25,8 @@ constexpr double goal_seconds = 2.0;
 constexpr double goal_ratio = 10.0;
 constexpr long goal_peak_kib = 20 * 1024;
 constexpr int timed_runs = 3;
+constexpr double json_ratio_goal = 1.3;
+constexpr int json_runs = 7;
 
 struct Run {
     double seconds = 0;
@@ -144,6 +148,41 @@ void time_export(int records) {
                     : "NOT met");
 }
 
+std::string spread_of(const std::vector<double>& seconds) {
+    const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.3f s, spread %.3f to %.3f s over %zu runs",
+                  median(seconds), *low, *high, seconds.size());
+    return text;
+}
+
+void time_json_export(int records) {
+    ScratchFolder folder;
+    const auto roster = folder.path() / "BCDATA1.DAT";
+    const auto ours = folder.path() / "ours.json";
+    const auto floor = folder.path() / "floor.json";
+    write_made_up_roster(roster, records);
+    std::vector<double> tool_seconds;
+    std::vector<double> floor_seconds;
+    // Turn about, so that a busy machine slows both alike.
+    for (int run = 0; run < json_runs; ++run) {
+        tool_seconds.push_back(
+            run_into({LF_ROSTER_BINARY, "--roster", roster.string(), "export", "--format", "json"},
+                     ours)
+                .seconds);
+        floor_seconds.push_back(
+            run_into({LF_EXPORT_JSON_FLOOR_BINARY, roster.string()}, floor).seconds);
+    }
+    const bool same = same_files(ours, floor);
+    const double ratio = median(tool_seconds) / median(floor_seconds);
+    std::printf("\nexport --format json of %d records, standard output to a file\n", records);
+    std::printf("  leatherfist-roster  %s\n", spread_of(tool_seconds).c_str());
+    std::printf("  export_json_floor   %s\n", spread_of(floor_seconds).c_str());
+    std::printf("  ratio to the floor %.2f (goal at most %.1f); the outputs are %s: %s\n", ratio,
+                json_ratio_goal, same ? "the same" : "DIFFERENT",
+                ratio <= json_ratio_goal && same ? "met" : "NOT met");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +193,7 @@ int main(int argc, char** argv) {
             for (int i = 1; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
         }
         time_export(sizes.back());
+        time_json_export(sizes.back());
         measure(sizes);
     });
 }

@@ -3,6 +3,10 @@
 // batches of steps) and the peak memory of each roster size, with their ratios to
 // the smallest. Every run is a child process of its own, so that each peak is its
 // own. Sizes may be given on the command line instead.
+//
+// Then, counted in instructions under callgrind (the same program started again),
+// the core's work for one step (from N to the next menu wait) beside its floor from
+// the same run: writing exactly the page cells and pixels that the step changes.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,11 +16,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cpu_clock.hpp"
+#include "floors/page_step_floor.hpp"
+#include "floors/terminal_counting.hpp"
 #include "interaction/program_flow.hpp"
 #include "made_up_roster.hpp"
 
@@ -27,6 +34,9 @@ constexpr int runs = 3;
 // Small rosters are browsed again until there are this many batches.
 constexpr std::size_t min_batches = 200;
 constexpr double goal_microseconds = 15.0;
+constexpr int counted_steps_per_run = 200;
+constexpr int counted_runs = 6;
+constexpr double goal_ratio = 2.0;
 
 // Types N until the last record is on screen, then ends the run. Every wait after
 // the first ends one browse step (with its menu), so the waits are the clock's ticks.
@@ -145,9 +155,89 @@ Figures measure(int records, std::vector<double>& run_medians) {
     return median;
 }
 
+// Counts the core's work for each step, N to the next menu wait, and keeps what the
+// step changed on the page for the floor.
+class CountingPresenter : public lf::Presenter {
+public:
+    explicit CountingPresenter(int steps) : steps_left_(steps) {}
+    lf::Result<> open_graphics() override { return {}; }
+    lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue& keys,
+                                 lf::WaitingFor) override {
+        if (stepping_) {
+            lf::bench::toggle_counting();
+            changes.push_back(lf::bench::page_changes(before_, screen));
+            if (changes.size() % counted_steps_per_run == 0) lf::bench::end_run("browse step");
+        }
+        if (steps_left_-- == 0) return lf::input_closed;
+        before_ = screen;
+        keys.push(lf::character_key('n'));
+        stepping_ = true;
+        lf::bench::toggle_counting();
+        return lf::input_open;
+    }
+    lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
+        return lf::input_open;
+    }
+    void finish(const lf::Screen&, std::span<const std::string>) override {}
+
+    std::vector<lf::bench::PageChanges> changes;
+
+private:
+    int steps_left_;
+    bool stepping_ = false;
+    lf::Screen before_;
+};
+
+// The counted process: the steps' runs, then their floor's over the same changes.
+int count_runs() {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lf-browse-count-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const int steps = counted_steps_per_run * counted_runs;
+    lf::bench::write_made_up_roster(folder / "BCDATA1.DAT", steps + 10);
+    CountingPresenter presenter(steps);
+    const bool closed = lf::run_editor(presenter, folder).ending == lf::Ending::closed;
+    std::filesystem::remove_all(folder);
+    std::vector<lf::TextCell> cells(static_cast<std::size_t>(lf::page_rows * lf::text_columns));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(lf::page_width * lf::page_height));
+    for (std::size_t i = 0; i < presenter.changes.size(); ++i) {
+        lf::bench::count([&] {
+            lf::bench::write_page_changes(presenter.changes[i], cells.data(), pixels.data());
+        });
+        if ((i + 1) % counted_steps_per_run == 0) lf::bench::end_run("browse step floor");
+    }
+    return closed && !presenter.changes.empty() ? 0 : 1;
+}
+
+void report_counts() {
+    std::printf(
+        "\nInstructions per browse step (callgrind), the core's work from N to the next menu\n"
+        "wait, beside its floor from the same run (writing the page cells and pixels the\n"
+        "step changes), median and spread of %d runs of %d steps:\n",
+        counted_runs, counted_steps_per_run);
+    const auto counts = lf::bench::counts_under_callgrind(
+        std::filesystem::read_symlink("/proc/self/exe"), {"--counted"});
+    if (!counts) {
+        std::printf("  not counted: valgrind is not installed or its run failed\n");
+        return;
+    }
+    const auto per_step = [&](const char* name) {
+        std::vector<double> values;
+        if (const auto found = counts->find(name); found != counts->end())
+            for (const std::uint64_t count : found->second)
+                values.push_back(static_cast<double>(count) / counted_steps_per_run);
+        return lf::bench::spread_of(values);
+    };
+    const auto step = per_step("browse step");
+    const auto floor = per_step("browse step floor");
+    lf::bench::print_against_floor("core browse step", step, floor, "instr", "ratio <= 2",
+                                   lf::bench::ratio_of(step, floor) <= goal_ratio);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--counted") == 0) return count_runs();
     std::vector<int> sizes{1000, 100000, 1000000};
     if (argc > 1) {
         sizes.clear();
@@ -188,5 +278,6 @@ int main(int argc, char** argv) {
         met = met && f.median_microseconds <= goal_microseconds;
     }
     std::printf("\nstep goal %s\n", met ? "met" : "NOT met");
+    report_counts();
     return 0;
 }

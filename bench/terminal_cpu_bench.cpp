@@ -2,13 +2,21 @@
 // pseudo-terminal (80 x 30, xterm-256color, UTF-8) and gets one key at a time, each
 // only once the output for the one before has arrived, so every key is a frame of
 // its own. Prints the editor's CPU per browse step and per typed key beside the goal.
+//
+// The floor runs the same way: floors/terminal_step_floor on the same pseudo-terminal,
+// which prints for each key the cells that the editor's frame for that key changes
+// (found beforehand by running the editor's core in-process and rendering its
+// frames), with their cursor moves and colours, and nothing more.
 
 #include <poll.h>
 #include <pty.h>
 
+#include <fstream>
 #include <string_view>
 
 #include "bench_process.hpp"
+#include "interaction/program_flow.hpp"
+#include "presenters/terminal/private/cell_rendering.hpp"
 
 namespace {
 
@@ -17,9 +25,10 @@ using lf::bench::Child;
 using lf::bench::Clock;
 
 constexpr double key_goal_us = 50;
+constexpr double browse_goal_ratio = 1.5;
 
 struct Options {
-    int sessions = 3;
+    int sessions = 5;
     int keys = 200;
     int quiet_ms = 10;
 };
@@ -42,10 +51,87 @@ Options parse_options(int argc, char** argv) {
     return options;
 }
 
-// The editor on the slave side of a pseudo-terminal; the benchmark is its terminal.
+// The keys of a session: browse steps, E, then typed digits each followed by Backspace.
+std::vector<std::string> browse_keys(const Options& options) {
+    return std::vector<std::string>(static_cast<std::size_t>(options.keys), "n");
+}
+
+std::vector<std::string> typing_keys(const Options& options) {
+    std::vector<std::string> typing;
+    for (int k = 0; k < options.keys / 2; ++k) {
+        typing.push_back(std::to_string(1 + k % 9));
+        typing.push_back("\x7f");  // Backspace as xterm sends it
+    }
+    return typing;
+}
+
+// Runs the editor's core in-process on the session's keys and writes, for each key
+// of the session, the terminal cells its frame changes and the cursor, for the floor.
+class FrameRecorder : public lf::Presenter {
+public:
+    FrameRecorder(std::vector<lf::Key> keys, std::ofstream& out)
+        : keys_(std::move(keys)),
+          out_(out),
+          cells_(static_cast<std::size_t>(lf::page_rows * lf::text_columns)) {}
+    lf::Result<> open_graphics() override { return {}; }
+    lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue& queue,
+                                 lf::WaitingFor) override {
+        const std::vector<lf::TerminalCell> before = cells_;
+        lf::render_rows(screen, lf::TerminalLook{}, std::nullopt, cells_);
+        if (next_ > 0 && !keys_[next_ - 1].is('e')) write_frame(before, screen);
+        if (next_ == keys_.size()) return lf::input_closed;
+        queue.push(keys_[next_++]);
+        return lf::input_open;
+    }
+    lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
+        return lf::input_open;
+    }
+    void finish(const lf::Screen&, std::span<const std::string>) override {}
+
+private:
+    void write_frame(const std::vector<lf::TerminalCell>& before, const lf::Screen& screen) {
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < cells_.size(); ++i)
+            if (!(cells_[i] == before[i])) changed.push_back(i);
+        const auto cursor = screen.input_cursor();
+        out_ << changed.size() << ' ' << (cursor ? cursor->row : 0) << ' '
+             << (cursor ? cursor->column : 0) << '\n';
+        for (const std::size_t i : changed)
+            out_ << i / lf::text_columns + 1 << ' ' << i % lf::text_columns + 1 << ' '
+                 << static_cast<unsigned>(cells_[i].character) << ' '
+                 << unsigned{cells_[i].foreground} << ' ' << unsigned{cells_[i].background} << '\n';
+    }
+
+    std::vector<lf::Key> keys_;
+    std::ofstream& out_;
+    std::vector<lf::TerminalCell> cells_;
+    std::size_t next_ = 0;
+};
+
+lf::Key key_of(const std::string& typed) {
+    return typed == "\x7f" ? lf::character_key(lf::key_backspace)
+                           : lf::character_key(static_cast<std::uint8_t>(typed[0]));
+}
+
+std::filesystem::path write_floor_frames(const Options& options,
+                                         const std::filesystem::path& folder) {
+    std::vector<lf::Key> keys;
+    for (const std::string& key : browse_keys(options)) keys.push_back(key_of(key));
+    keys.push_back(lf::character_key('e'));
+    for (const std::string& key : typing_keys(options)) keys.push_back(key_of(key));
+    const auto path = folder / "floor-frames.txt";
+    std::ofstream out(path);
+    FrameRecorder recorder(std::move(keys), out);
+    lf::run_editor(recorder, folder);
+    if (!out) lf::bench::fail("cannot write the floor's frames");
+    return path;
+}
+
+// A program on the slave side of a pseudo-terminal; the benchmark is its terminal.
 class EditorOnTerminal {
 public:
-    explicit EditorOnTerminal(const std::filesystem::path& folder) {
+    EditorOnTerminal(const std::filesystem::path& folder, const char* program,
+                     const char* argument) {
         winsize size{};
         size.ws_row = 30;
         size.ws_col = 80;
@@ -60,7 +146,7 @@ public:
             ::unsetenv("WAYLAND_DISPLAY");
             ::unsetenv("LINES");
             ::unsetenv("COLUMNS");
-            ::execl(LF_EDITOR_BINARY, LF_EDITOR_BINARY, "--terminal", static_cast<char*>(nullptr));
+            ::execl(program, program, argument, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -155,27 +241,36 @@ struct SessionFigures {
 
 SessionFigures run_session(const Options& options, const std::filesystem::path& folder) {
     const auto quiet = std::chrono::milliseconds(options.quiet_ms);
-    EditorOnTerminal editor(folder);
+    EditorOnTerminal editor(folder, LF_EDITOR_BINARY, "--terminal");
     editor.read_until_quiet(300ms, 5000ms);
 
     SessionFigures figures;
-    figures.browse = run_keys(
-        editor, std::vector<std::string>(static_cast<std::size_t>(options.keys), "n"), quiet);
+    figures.browse = run_keys(editor, browse_keys(options), quiet);
 
     // The first field's hint stays about a second before the line input waits.
     editor.send("e");
     editor.read_for(1500ms);
-    std::vector<std::string> typing;
-    for (int k = 0; k < options.keys / 2; ++k) {
-        typing.push_back(std::to_string(1 + k % 9));
-        typing.push_back("\x7f");  // Backspace as xterm sends it
-    }
-    figures.typing = run_keys(editor, typing, quiet);
+    figures.typing = run_keys(editor, typing_keys(options), quiet);
 
     if (editor.process().wait_for(0ms)) lf::bench::fail("the editor ended during the session");
     editor.send("\x03");
     editor.read_for(200ms);
     editor.process().stop(SIGTERM);
+    return figures;
+}
+
+// The floor's session: the same keys but E, whose hint is no key's frame.
+SessionFigures run_floor_session(const Options& options, const std::filesystem::path& folder,
+                                 const std::filesystem::path& frames) {
+    const auto quiet = std::chrono::milliseconds(options.quiet_ms);
+    EditorOnTerminal floor(folder, LF_STEP_FLOOR_BINARY, frames.c_str());
+    floor.read_until_quiet(100ms, 5000ms);
+    SessionFigures figures;
+    figures.browse = run_keys(floor, browse_keys(options), quiet);
+    figures.typing = run_keys(floor, typing_keys(options), quiet);
+    floor.send("\x03");
+    floor.read_for(100ms);
+    floor.process().stop(SIGTERM);
     return figures;
 }
 
@@ -192,6 +287,20 @@ void print_figure(const char* what, const std::vector<KeyRun>& runs, double KeyR
     std::printf("\n");
 }
 
+// The editor's figure over the floor's, session by session, with the median of the ratios.
+void print_ratio(const char* what, const std::vector<KeyRun>& editor,
+                 const std::vector<KeyRun>& floor, double goal) {
+    std::vector<double> ratios;
+    for (std::size_t s = 0; s < editor.size() && s < floor.size(); ++s)
+        ratios.push_back(editor[s].cpu_us_per_key / floor[s].cpu_us_per_key);
+    const double ratio = lf::bench::median(ratios);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("  CPU ratio to the floor, %-13s %6.2f (sessions %.2f .. %.2f)", what, ratio, *low,
+                *high);
+    if (goal > 0) std::printf("   goal ratio <= %.1f: %s", goal, ratio <= goal ? "met" : "NOT met");
+    std::printf("\n");
+}
+
 void run(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
     lf::bench::ScratchFolder folder;
@@ -204,14 +313,21 @@ void run(int argc, char** argv) {
         "Terminal editor on an 80 x 30 xterm-256color pty (C.UTF-8), roster of %ju, "
         "%d sessions, one key at a time (quiet %d ms)\n",
         static_cast<std::uintmax_t>(records), options.sessions, options.quiet_ms);
+    const auto frames = write_floor_frames(options, folder.path());
     std::vector<KeyRun> browse;
     std::vector<KeyRun> typing;
+    std::vector<KeyRun> floor_browse;
+    std::vector<KeyRun> floor_typing;
     int silent = 0;
+    // The editor's session and the floor's take turns, so that both see the same load.
     for (int s = 0; s < options.sessions; ++s) {
         const SessionFigures figures = run_session(options, folder.path());
         browse.push_back(figures.browse);
         typing.push_back(figures.typing);
         silent += figures.browse.silent_keys + figures.typing.silent_keys;
+        const SessionFigures floor = run_floor_session(options, folder.path(), frames);
+        floor_browse.push_back(floor.browse);
+        floor_typing.push_back(floor.typing);
     }
     std::printf("Medians over the sessions:\n");
     char label[64];
@@ -221,6 +337,12 @@ void run(int argc, char** argv) {
     print_figure(label, typing, &KeyRun::cpu_us_per_key, "us", key_goal_us);
     print_figure("bytes sent per browse step", browse, &KeyRun::bytes_per_key, "bytes", 0);
     print_figure("bytes sent per typed key", typing, &KeyRun::bytes_per_key, "bytes", 0);
+    std::printf("The floor (printf of each frame's changed cells), the same sessions:\n");
+    print_figure("floor CPU per browse step", floor_browse, &KeyRun::cpu_us_per_key, "us", 0);
+    print_figure("floor CPU per typed key", floor_typing, &KeyRun::cpu_us_per_key, "us", 0);
+    print_figure("floor bytes per browse step", floor_browse, &KeyRun::bytes_per_key, "bytes", 0);
+    print_ratio("browse step", browse, floor_browse, browse_goal_ratio);
+    print_ratio("typed key", typing, floor_typing, 0);
     if (silent > 0) std::printf("  (%d keys brought no output within 1 s)\n", silent);
 }
 

@@ -1,8 +1,14 @@
-// The terminal presenter's own work for one key, without the terminal: after each key
-// the editor's run hands over, the changed rows are rendered into terminal cells and
-// the frame writer makes the bytes that bring an xterm-256color up to date. Timed in
-// CPU time per key for browse steps and for keys typed into the line input; what the
-// kernel then spends on the pseudo-terminal is terminal_cpu_bench's to show.
+// The terminal presenter's own work, without the terminal. After each key the
+// editor's run hands over, the changed rows are rendered into terminal cells and the
+// frame writer makes the bytes that bring an xterm-256color up to date: timed in
+// CPU time per key for browse steps and for keys typed into the line input.
+//
+// Then, counted in instructions under callgrind (the same program started again),
+// each beside its floor from the same run: the work per typed digit against a
+// printf of the cells it changes with their moves and colours, and the first frame
+// (the terminal's codes looked up, the page placed, every row rendered, the frame
+// made) against the shortest escape sequences for its 2,400 cells. What the kernel
+// then spends on the pseudo-terminal is terminal_cpu_bench's to show.
 
 #include <fcntl.h>
 #include <time.h>
@@ -10,12 +16,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
 
 #include "cpu_clock.hpp"
+#include "floors/terminal_counting.hpp"
+#include "floors/terminal_floor_writing.hpp"
 #include "interaction/program_flow.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
 #include "presenters/terminal/private/frame_writer.hpp"
@@ -25,27 +34,69 @@
 namespace {
 
 constexpr double goal_microseconds = 50.0;
+constexpr double digit_goal_ratio = 5.0;
+constexpr double first_frame_goal = 3e6;
 constexpr int steps = 2000;
+constexpr int keys_per_run = 200;
+constexpr int first_frame_runs = 5;
 
-// Feeds the keys one at a time and times the terminal's part after each of them.
-class TimingPresenter : public lf::Presenter {
+enum class KeyKind { other, browse, digit, backspace };
+
+using lf::bench::ratio_of;
+using Changes = std::vector<lf::bench::ChangedCell>;
+
+// What a typed digit asks of the terminal: its changed cells and the cursor.
+struct DigitFrame {
+    Changes cells;
+    lf::InputCursor cursor;
+};
+
+Changes changed_cells(const std::vector<lf::TerminalCell>& before,
+                      const std::vector<lf::TerminalCell>& after) {
+    Changes changes;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        if (!(before[i] == after[i]))
+            changes.push_back({static_cast<int>(i) / lf::text_columns + 1,
+                               static_cast<int>(i) % lf::text_columns + 1, after[i].character,
+                               after[i].foreground, after[i].background});
+    return changes;
+}
+
+// Feeds the keys one at a time and times, or counts, the terminal's part after each.
+class KeyPresenter : public lf::Presenter {
 public:
-    TimingPresenter(lf::TerminalCodes codes, std::vector<lf::Key> keys)
+    KeyPresenter(lf::TerminalCodes codes, std::vector<lf::Key> keys, bool counting)
         : writer_(std::move(codes), lf::TerminalLook{}),
           cells_(static_cast<std::size_t>(lf::page_rows * lf::text_columns)),
-          keys_(std::move(keys)) {}
+          keys_(std::move(keys)),
+          counting_(counting) {}
 
     lf::Result<> open_graphics() override { return {}; }
     lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue& queue,
-                                 lf::WaitingFor what) override {
+                                 lf::WaitingFor) override {
+        const bool counted = counting_ && (last_ == KeyKind::browse || last_ == KeyKind::digit);
+        if (counted && last_ == KeyKind::digit) before_ = cells_;
+        if (counted) lf::bench::toggle_counting();
         const double start = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         lf::render_rows(screen, lf::TerminalLook{}, rendered_, cells_);
         rendered_ = screen.version();
         bytes_ += writer_.frame(cells_, screen.input_cursor()).size();
         const double spent = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start;
-        if (next_ > 0) (what == lf::WaitingFor::line ? typing_ : browsing_).push_back(spent);
+        if (counted) {
+            lf::bench::toggle_counting();
+            end_run_when_full(last_);
+        }
+        if (last_ == KeyKind::browse) browsing_.push_back(spent);
+        if (last_ == KeyKind::digit || last_ == KeyKind::backspace) typing_.push_back(spent);
+        if (counted && last_ == KeyKind::digit)
+            digit_frames_.push_back({changed_cells(before_, cells_), *screen.input_cursor()});
         if (next_ == keys_.size()) return lf::input_closed;
-        queue.push(keys_[next_++]);
+        const lf::Key key = keys_[next_++];
+        last_ = key.is('n')                 ? KeyKind::browse
+                : key.is(lf::key_backspace) ? KeyKind::backspace
+                : key.is('e')               ? KeyKind::other
+                                            : KeyKind::digit;
+        queue.push(key);
         return lf::input_open;
     }
     lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
@@ -54,15 +105,144 @@ public:
     void finish(const lf::Screen&, std::span<const std::string>) override {}
 
     std::vector<double> browsing_, typing_;
+    std::vector<DigitFrame> digit_frames_;
     std::size_t bytes_ = 0;
 
 private:
+    void end_run_when_full(KeyKind kind) {
+        int& in_run = kind == KeyKind::browse ? browse_in_run_ : digits_in_run_;
+        if (++in_run < keys_per_run) return;
+        lf::bench::end_run(kind == KeyKind::browse ? "browse step" : "typed digit");
+        in_run = 0;
+    }
+
     lf::FrameWriter writer_;
     std::vector<lf::TerminalCell> cells_;
+    std::vector<lf::TerminalCell> before_;
     std::optional<std::uint64_t> rendered_;
     std::vector<lf::Key> keys_;
     std::size_t next_ = 0;
+    KeyKind last_ = KeyKind::other;
+    bool counting_;
+    int browse_in_run_ = 0;
+    int digits_in_run_ = 0;
 };
+
+// The editor's first page, as its first frame shows it.
+class FirstPage : public lf::Presenter {
+public:
+    lf::Result<> open_graphics() override { return {}; }
+    lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue&, lf::WaitingFor) override {
+        page = screen;
+        return lf::input_closed;
+    }
+    lf::InputState pause(const lf::Screen&, lf::KeyQueue&, std::chrono::milliseconds) override {
+        return lf::input_open;
+    }
+    void finish(const lf::Screen&, std::span<const std::string>) override {}
+    lf::Screen page;
+};
+
+std::filesystem::path write_roster() {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lf-frame-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / "BCDATA1.DAT", std::ios::binary);
+    for (int n = 0; n <= steps; ++n) {
+        lf::BoxerSpec boxer;
+        boxer.name = "Boxer " + std::to_string(n);
+        boxer.speed = 1 + n % 255;
+        boxer.power = 255 - n % 255;
+        boxer.money = static_cast<std::uint32_t>(n) * 7919u;
+        const lf::RecordBytes record = lf::make_record(boxer, lf::RecordBytes{});
+        out.write(reinterpret_cast<const char*>(record.data()), lf::record_size);
+    }
+    return folder;
+}
+
+std::vector<lf::Key> session_keys() {
+    std::vector<lf::Key> keys(steps, lf::character_key('n'));
+    keys.push_back(lf::character_key('e'));
+    for (int i = 0; i < steps; ++i)
+        keys.push_back(i % 2 == 0 ? lf::character_key('5') : lf::character_key(lf::key_backspace));
+    return keys;
+}
+
+std::optional<lf::TerminalCodes> xterm_codes(int terminal) {
+    auto codes = lf::load_terminal_codes("xterm-256color", terminal);
+    if (!codes) {
+        std::fprintf(stderr, "terminal_frame_bench: %s\n", codes.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(*codes);
+}
+
+// The first frame as the terminal presenter makes it on opening.
+std::size_t first_frame(const lf::Screen& page, int terminal) {
+    auto codes = lf::load_terminal_codes("xterm-256color", terminal);
+    if (!codes) return 0;
+    lf::FrameWriter writer(std::move(*codes), lf::TerminalLook{});
+    writer.place(lf::place_on_terminal(writer.codes(), 0, 0, lf::page_rows, lf::text_columns));
+    std::vector<lf::TerminalCell> cells(static_cast<std::size_t>(lf::page_rows * lf::text_columns));
+    lf::render_rows(page, lf::TerminalLook{}, std::nullopt, cells);
+    return writer.frame(cells, page.input_cursor()).size();
+}
+
+// Its floor: a clear, then every cell that is not a blank on black, printed.
+std::size_t first_frame_floor(const std::vector<lf::TerminalCell>& cells, char* out) {
+    char* end = out + std::sprintf(out, "\x1b[0m\x1b[40m\x1b[H\x1b[2J");
+    lf::bench::FloorTerminal terminal{1, 1, -1, 0};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const lf::TerminalCell& cell = cells[i];
+        if (cell.character == U' ' && cell.background == 0) continue;
+        const lf::bench::ChangedCell changed{static_cast<int>(i) / lf::text_columns + 1,
+                                             static_cast<int>(i) % lf::text_columns + 1,
+                                             cell.character, cell.foreground, cell.background};
+        end = lf::bench::write_changed_cells(end, std::span(&changed, 1), terminal);
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+// The counted process: every figure's runs, each dumped under its name.
+int count_runs() {
+    const int terminal = ::open("/dev/null", O_RDWR);
+    const auto folder = write_roster();
+    auto codes = xterm_codes(terminal);
+    if (!codes) return 1;
+    KeyPresenter presenter(std::move(*codes), session_keys(), true);
+    lf::run_editor(presenter, folder);
+
+    // The digits' floor, over the same frames in runs of the same length.
+    std::vector<char> out(1 << 16);
+    lf::bench::FloorTerminal floor_terminal;
+    std::size_t floor_bytes = 0;
+    int in_run = 0;
+    for (const DigitFrame& frame : presenter.digit_frames_) {
+        lf::bench::count([&] {
+            char* end = lf::bench::write_changed_cells(out.data(), frame.cells, floor_terminal);
+            end =
+                lf::bench::write_cursor(end, frame.cursor.row, frame.cursor.column, floor_terminal);
+            floor_bytes += static_cast<std::size_t>(end - out.data());
+        });
+        if (++in_run == keys_per_run) {
+            lf::bench::end_run("typed digit floor");
+            in_run = 0;
+        }
+    }
+
+    FirstPage first;
+    lf::run_editor(first, folder);
+    std::vector<lf::TerminalCell> cells(static_cast<std::size_t>(lf::page_rows * lf::text_columns));
+    lf::render_rows(first.page, lf::TerminalLook{}, std::nullopt, cells);
+    for (int run = 0; run < first_frame_runs; ++run) {
+        lf::bench::count([&] { floor_bytes += first_frame(first.page, terminal); });
+        lf::bench::end_run("first frame");
+        lf::bench::count([&] { floor_bytes += first_frame_floor(cells, out.data()); });
+        lf::bench::end_run("first frame floor");
+    }
+    std::filesystem::remove_all(folder);
+    return floor_bytes > 0 ? 0 : 1;
+}
 
 double median_us(std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
@@ -75,35 +255,47 @@ void report(const char* what, const std::vector<double>& seconds) {
                 seconds.size(), goal_microseconds, us <= goal_microseconds ? "met" : "OVER GOAL");
 }
 
+// Each run's count divided by what it counted.
+lf::bench::Spread per_item(const lf::bench::RunCounts& counts, const std::string& name,
+                           double items) {
+    std::vector<double> values;
+    if (const auto found = counts.find(name); found != counts.end())
+        for (const std::uint64_t count : found->second)
+            values.push_back(static_cast<double>(count) / items);
+    return lf::bench::spread_of(values);
+}
+
+void report_counts(const char* self) {
+    std::printf(
+        "\nInstructions (callgrind), each figure beside its floor from the same run, "
+        "median and spread of the runs:\n");
+    const auto counts = lf::bench::counts_under_callgrind(self, {"--counted"});
+    if (!counts) {
+        std::printf("  not counted: valgrind is not installed or its run failed\n");
+        return;
+    }
+    const auto digit = per_item(*counts, "typed digit", keys_per_run);
+    const auto digit_floor = per_item(*counts, "typed digit floor", keys_per_run);
+    lf::bench::print_against_floor("per typed digit", digit, digit_floor, "instr", "ratio <= 5",
+                                   ratio_of(digit, digit_floor) <= digit_goal_ratio);
+    const auto step = per_item(*counts, "browse step", keys_per_run);
+    std::printf("  %-24s %10.0f instr (runs %.0f .. %.0f)\n", "per browse step", step.median,
+                step.low, step.high);
+    const auto first = per_item(*counts, "first frame", 1);
+    const auto first_floor = per_item(*counts, "first frame floor", 1);
+    lf::bench::print_against_floor("first frame", first, first_floor, "instr", "<= 3 M instr",
+                                   first.median <= first_frame_goal);
+}
+
 }  // namespace
 
-int main() {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("lf-frame-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    {
-        std::ofstream out(folder / "BCDATA1.DAT", std::ios::binary);
-        for (int n = 0; n <= steps; ++n) {
-            lf::BoxerSpec boxer;
-            boxer.name = "Boxer " + std::to_string(n);
-            boxer.speed = 1 + n % 255;
-            boxer.power = 255 - n % 255;
-            boxer.money = static_cast<std::uint32_t>(n) * 7919u;
-            const lf::RecordBytes record = lf::make_record(boxer, lf::RecordBytes{});
-            out.write(reinterpret_cast<const char*>(record.data()), lf::record_size);
-        }
-    }
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--counted") == 0) return count_runs();
     const int terminal = ::open("/dev/null", O_RDWR);
-    auto codes = lf::load_terminal_codes("xterm-256color", terminal);
-    if (!codes) {
-        std::fprintf(stderr, "terminal_frame_bench: %s\n", codes.error().c_str());
-        return 1;
-    }
-    std::vector<lf::Key> keys(steps, lf::character_key('n'));
-    keys.push_back(lf::character_key('e'));
-    for (int i = 0; i < steps; ++i)
-        keys.push_back(i % 2 == 0 ? lf::character_key('5') : lf::character_key(lf::key_backspace));
-    TimingPresenter presenter(std::move(*codes), std::move(keys));
+    auto codes = xterm_codes(terminal);
+    if (!codes) return 1;
+    const auto folder = write_roster();
+    KeyPresenter presenter(std::move(*codes), session_keys(), false);
     lf::run_editor(presenter, folder);
     std::filesystem::remove_all(folder);
 
@@ -112,5 +304,6 @@ int main() {
         "frame), CPU time:\n");
     report("browse step (n)", presenter.browsing_);
     report("typed key in the line input", presenter.typing_);
+    report_counts(std::filesystem::read_symlink("/proc/self/exe").c_str());
     return 0;
 }

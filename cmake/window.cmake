@@ -1,4 +1,6 @@
-# The SDL window presenter: the only part of the editor that links SDL.
+# The SDL window presenter: the only part of the editor that uses SDL. It is built
+# against SDL's headers and opens the library itself when a window is to be shown
+# (presenters/window/private/sdl_library.hpp), so no program links it.
 file(GLOB LF_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/presenters/window/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/presenters/window/private/*.cpp)
 
@@ -18,4 +20,6 @@ add_custom_command(
   VERBATIM)
 
 add_library(leatherfist_window STATIC ${LF_WINDOW_SOURCES} ${LF_WINDOW_ICON})
-target_link_libraries(leatherfist_window PUBLIC leatherfist_presenters SDL2::SDL2)
+target_link_libraries(leatherfist_window PUBLIC leatherfist_presenters PRIVATE ${CMAKE_DL_LIBS})
+target_include_directories(leatherfist_window SYSTEM PUBLIC
+  $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)

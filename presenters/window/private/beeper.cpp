@@ -35,16 +35,17 @@ bool Beeper::open() {
     // Without a sound card the ALSA library says so on standard error by itself; the
     // bell is optional, so that stays off the user's terminal.
     const QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (sdl_->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = 44100;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = 1024;
     SDL_AudioSpec obtained{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ =
+        sdl_->SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_->SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     beep_ = square_wave(obtained.freq);
@@ -56,12 +57,12 @@ void Beeper::ring(std::uint64_t count) {
     if (count == 0 || !open()) return;
     const auto beep_bytes = static_cast<std::uint32_t>(beep_.size() * sizeof(std::int16_t));
     for (std::uint64_t i = 0; i < count; ++i) {
-        if (SDL_GetQueuedAudioSize(device_) / beep_bytes >= most_beeps_waiting) break;
-        if (SDL_QueueAudio(device_, beep_.data(), beep_bytes) != 0) break;
+        if (sdl_->SDL_GetQueuedAudioSize(device_) / beep_bytes >= most_beeps_waiting) break;
+        if (sdl_->SDL_QueueAudio(device_, beep_.data(), beep_bytes) != 0) break;
         ++beeps_queued_;
     }
-    SDL_PauseAudioDevice(device_, 0);
-    const auto waiting_bytes = SDL_GetQueuedAudioSize(device_);
+    sdl_->SDL_PauseAudioDevice(device_, 0);
+    const auto waiting_bytes = sdl_->SDL_GetQueuedAudioSize(device_);
     const auto waiting_beeps = (waiting_bytes + beep_bytes - 1) / beep_bytes;
     sounding_until_ =
         std::chrono::steady_clock::now() +
@@ -69,12 +70,13 @@ void Beeper::ring(std::uint64_t count) {
 }
 
 void Beeper::settle() {
-    if (state_ != Device::open || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING) return;
-    if (SDL_GetQueuedAudioSize(device_) == 0) SDL_PauseAudioDevice(device_, 1);
+    if (state_ != Device::open || sdl_->SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
+        return;
+    if (sdl_->SDL_GetQueuedAudioSize(device_) == 0) sdl_->SDL_PauseAudioDevice(device_, 1);
 }
 
 std::optional<std::chrono::steady_clock::time_point> Beeper::next_settle() const {
-    if (state_ != Device::open || SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
+    if (state_ != Device::open || sdl_->SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING)
         return std::nullopt;
     // Once the expected end has passed, check now and then until the device drained.
     return std::max(sounding_until_,
@@ -83,8 +85,8 @@ std::optional<std::chrono::steady_clock::time_point> Beeper::next_settle() const
 
 void Beeper::close() {
     if (state_ == Device::open) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_->SDL_CloseAudioDevice(device_);
+        sdl_->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     device_ = 0;
     state_ = Device::untried;

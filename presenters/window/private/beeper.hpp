@@ -2,18 +2,18 @@
 // The bell as a short square-wave beep through SDL audio. The audio device is opened
 // at the first beep; where there is none, the bell is silent.
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "presenters/window/private/sdl_library.hpp"
+
 namespace lf {
 
 class Beeper {
 public:
-    Beeper() = default;
+    explicit Beeper(const SdlFunctions& sdl) : sdl_(&sdl) {}
     Beeper(const Beeper&) = delete;
     Beeper& operator=(const Beeper&) = delete;
     ~Beeper() { close(); }
@@ -33,6 +33,7 @@ public:
 private:
     bool open();
 
+    const SdlFunctions* sdl_;
     enum class Device { untried, open, missing };
     Device state_ = Device::untried;
     SDL_AudioDeviceID device_ = 0;

@@ -3,18 +3,17 @@
 // why one named could not be reached, and which way the page is drawn on it (SDL's
 // renderer, or the window surface where GL would only draw on the processor).
 
-#include <SDL.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/result.hpp"
 #include "presenters/window/private/canvas.hpp"
+#include "presenters/window/private/sdl_library.hpp"
 
 namespace lf {
 
-std::string sdl_reason();
+std::string sdl_reason(const SdlFunctions& sdl);
 Error no_display(const std::string& why);
 
 // SDL's "dummy" and "offscreen" drivers, which show nobody anything.
@@ -32,6 +31,6 @@ struct OpenedCanvas {
 
 // Draws onto the window surface where GL would only draw on the processor, else
 // through the renderer SDL picks; the user's SDL_RENDER_DRIVER always goes to SDL.
-Result<OpenedCanvas> open_canvas(SDL_Window* window);
+Result<OpenedCanvas> open_canvas(const SdlFunctions& sdl, SDL_Window* window);
 
 }  // namespace lf

@@ -15,20 +15,21 @@ bool toggles_fullscreen(const SDL_Keysym& keysym) {
     }
 }
 
-void toggle_fullscreen(SDL_Window* window, std::optional<WindowedState>& before) {
-    const Uint32 flags = SDL_GetWindowFlags(window);
+void toggle_fullscreen(const SdlFunctions& sdl, SDL_Window* window,
+                       std::optional<WindowedState>& before) {
+    const Uint32 flags = sdl.SDL_GetWindowFlags(window);
     if ((flags & SDL_WINDOW_FULLSCREEN) == 0) {
         WindowedState state;
-        SDL_GetWindowSize(window, &state.size.width, &state.size.height);
+        sdl.SDL_GetWindowSize(window, &state.size.width, &state.size.height);
         state.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
         // The desktop's own mode: no mode switch, and the page scales as in a window.
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) before = state;
+        if (sdl.SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) before = state;
         return;
     }
-    if (SDL_SetWindowFullscreen(window, 0) != 0) return;
+    if (sdl.SDL_SetWindowFullscreen(window, 0) != 0) return;
     // A maximised window gets its size back from the window manager.
     if (before && !before->maximised)
-        SDL_SetWindowSize(window, before->size.width, before->size.height);
+        sdl.SDL_SetWindowSize(window, before->size.width, before->size.height);
     before.reset();
 }
 

@@ -2,11 +2,10 @@
 // The window fills the whole screen and goes back on a key of its own; the page keeps
 // its whole enlargement there, as in any window of that size.
 
-#include <SDL.h>
-
 #include <optional>
 
 #include "presenters/window/private/scaling.hpp"
+#include "presenters/window/private/sdl_library.hpp"
 
 namespace lf {
 
@@ -23,6 +22,7 @@ struct WindowedState {
 // Switches the window between windowed and the desktop's whole screen. `before` keeps
 // the window's size on the way in and gives it back on the way out, since not every
 // video driver restores it by itself.
-void toggle_fullscreen(SDL_Window* window, std::optional<WindowedState>& before);
+void toggle_fullscreen(const SdlFunctions& sdl, SDL_Window* window,
+                       std::optional<WindowedState>& before);
 
 }  // namespace lf

@@ -6,14 +6,14 @@
 
 namespace lf {
 
-void set_window_icon(SDL_Window* window) {
+void set_window_icon(const SdlFunctions& sdl, SDL_Window* window) {
     // SDL copies the pixels; the table itself is never written.
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+    SDL_Surface* icon = sdl.SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint32_t*>(window_icon_pixels.data()), icon_width, icon_height, 32,
         icon_width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
+    sdl.SDL_SetWindowIcon(window, icon);
+    sdl.SDL_FreeSurface(icon);
 }
 
 }  // namespace lf

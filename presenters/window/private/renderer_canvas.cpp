@@ -10,35 +10,36 @@ namespace lf {
 namespace {
 
 // The page in palette colours, refilled row by row as it changes.
-SDL_Texture* create_page_texture(SDL_Renderer* renderer) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, page_width, page_height);
-    if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+SDL_Texture* create_page_texture(const SdlFunctions& sdl, SDL_Renderer* renderer) {
+    SDL_Texture* texture = sdl.SDL_CreateTexture(
+        renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, page_width, page_height);
+    if (texture != nullptr) sdl.SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     return texture;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<RendererCanvas>> RendererCanvas::open(SDL_Renderer* renderer) {
-    std::unique_ptr<RendererCanvas> canvas(new RendererCanvas(renderer));
-    canvas->texture_ = create_page_texture(renderer);
+Result<std::unique_ptr<RendererCanvas>> RendererCanvas::open(const SdlFunctions& sdl,
+                                                             SDL_Renderer* renderer) {
+    std::unique_ptr<RendererCanvas> canvas(new RendererCanvas(sdl, renderer));
+    canvas->texture_ = create_page_texture(sdl, renderer);
     if (canvas->texture_ == nullptr) {
-        const char* error = SDL_GetError();
+        const char* error = sdl.SDL_GetError();
         return Error{error != nullptr && *error != '\0' ? error : "SDL gave no reason"};
     }
     return canvas;
 }
 
 RendererCanvas::~RendererCanvas() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (texture_ != nullptr) sdl_->SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) sdl_->SDL_DestroyRenderer(renderer_);
 }
 
 bool RendererCanvas::forgets_page_on(const SDL_Event& event) {
     if (event.type != SDL_RENDER_DEVICE_RESET) return false;
     // The texture went with the device; make it anew.
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = create_page_texture(renderer_);
+    if (texture_ != nullptr) sdl_->SDL_DestroyTexture(texture_);
+    texture_ = create_page_texture(*sdl_, renderer_);
     return true;
 }
 
@@ -64,7 +65,7 @@ bool RendererCanvas::upload(const Screen& screen, int first_row, int last_row) {
                         (last_row - first_row + 1) * glyph_height};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return false;
+    if (sdl_->SDL_LockTexture(texture_, &area, &pixels, &pitch) != 0) return false;
     indices_.resize(text_row_pixels);
     for (int row = first_row; row <= last_row; ++row) {
         render_shown_row(screen, row, indices_);
@@ -76,7 +77,7 @@ bool RendererCanvas::upload(const Screen& screen, int first_row, int last_row) {
             for (int x = 0; x < page_width; ++x) line[x] = argb_of(from[x]);
         }
     }
-    SDL_UnlockTexture(texture_);
+    sdl_->SDL_UnlockTexture(texture_);
     return true;
 }
 
@@ -89,37 +90,38 @@ bool RendererCanvas::draw(const Screen& screen, const FrameRequest& request) {
 
     int output_width = 0;
     int output_height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0) return false;
+    if (sdl_->SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) != 0)
+        return false;
     const PagePlacement placement =
         place_page(output_width, output_height, page_width, page_height_);
 
     // A renderer's buffer is undefined after each present: every frame is drawn whole.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_);
+    sdl_->SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    sdl_->SDL_RenderClear(renderer_);
     const SDL_Rect source{0, 0, page_width, page_height_};
     const SDL_Rect target{placement.x, placement.y, placement.width, placement.height};
-    SDL_RenderCopy(renderer_, texture_, &source, &target);
+    sdl_->SDL_RenderCopy(renderer_, texture_, &source, &target);
     if (request.mark) {
         const Mark& mark = *request.mark;
         const SDL_Rect scaled{placement.x + mark.x * placement.scale,
                               placement.y + mark.y * placement.scale, mark.width * placement.scale,
                               mark.height * placement.scale};
         const Rgb& rgb = vga_palette[mark.colour & 0x0F];
-        SDL_SetRenderDrawColor(renderer_, rgb.r, rgb.g, rgb.b, SDL_ALPHA_OPAQUE);
-        SDL_RenderFillRect(renderer_, &scaled);
+        sdl_->SDL_SetRenderDrawColor(renderer_, rgb.r, rgb.g, rgb.b, SDL_ALPHA_OPAQUE);
+        sdl_->SDL_RenderFillRect(renderer_, &scaled);
     }
     // Read back before presenting: afterwards the renderer's buffer is undefined.
     if (keeping_frames()) {
         CapturedFrame frame{
             output_width, output_height,
             std::vector<std::uint32_t>(static_cast<std::size_t>(output_width * output_height))};
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
-                                 output_width * 4) == 0) {
+        if (sdl_->SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       frame.pixels.data(), output_width * 4) == 0) {
             for (auto& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
             keep(std::move(frame));
         }
     }
-    SDL_RenderPresent(renderer_);
+    sdl_->SDL_RenderPresent(renderer_);
     return true;
 }
 

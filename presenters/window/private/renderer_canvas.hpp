@@ -7,13 +7,15 @@
 
 #include "common/result.hpp"
 #include "presenters/window/private/canvas.hpp"
+#include "presenters/window/private/sdl_library.hpp"
 
 namespace lf {
 
 class RendererCanvas final : public Canvas {
 public:
     // Takes the renderer over, also when it fails.
-    static Result<std::unique_ptr<RendererCanvas>> open(SDL_Renderer* renderer);
+    static Result<std::unique_ptr<RendererCanvas>> open(const SdlFunctions& sdl,
+                                                        SDL_Renderer* renderer);
     RendererCanvas(const RendererCanvas&) = delete;
     RendererCanvas& operator=(const RendererCanvas&) = delete;
     ~RendererCanvas() override;
@@ -22,10 +24,12 @@ public:
     bool forgets_page_on(const SDL_Event& event) override;
 
 private:
-    explicit RendererCanvas(SDL_Renderer* renderer) : renderer_(renderer) {}
+    RendererCanvas(const SdlFunctions& sdl, SDL_Renderer* renderer)
+        : sdl_(&sdl), renderer_(renderer) {}
     bool upload_rows(const Screen& screen, std::optional<std::uint64_t> rows_after);
     bool upload(const Screen& screen, int first_row, int last_row);
 
+    const SdlFunctions* sdl_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int page_height_ = page_height;

@@ -2,16 +2,16 @@
 // SDL's video and events for as long as the window presenter needs them, and the
 // window itself; each is given back in the order SDL needs when its owner goes.
 
-#include <SDL.h>
-
 #include <memory>
 
 #include "common/result.hpp"
+#include "presenters/window/private/sdl_library.hpp"
 
 namespace lf {
 
 struct WindowDestroyer {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    const SdlFunctions* sdl = nullptr;
+    void operator()(SDL_Window* window) const { sdl->SDL_DestroyWindow(window); }
 };
 using WindowHandle = std::unique_ptr<SDL_Window, WindowDestroyer>;
 
@@ -19,16 +19,17 @@ using WindowHandle = std::unique_ptr<SDL_Window, WindowDestroyer>;
 class SdlVideo {
 public:
     // SDL's reason when it found no display.
-    static Result<SdlVideo> start();
-    SdlVideo(SdlVideo&& other) noexcept : started_(other.started_) { other.started_ = false; }
+    static Result<SdlVideo> start(const SdlFunctions& sdl);
+    SdlVideo(SdlVideo&& other) noexcept : sdl_(other.sdl_) { other.sdl_ = nullptr; }
     SdlVideo& operator=(SdlVideo&& other) noexcept;
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
     ~SdlVideo();
 
 private:
-    SdlVideo() : started_(true) {}
-    bool started_ = false;
+    explicit SdlVideo(const SdlFunctions& sdl) : sdl_(&sdl) {}
+    // None once moved from: then it has nothing to quit.
+    const SdlFunctions* sdl_ = nullptr;
 };
 
 }  // namespace lf

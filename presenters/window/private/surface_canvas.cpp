@@ -30,26 +30,27 @@ bool contains(const SDL_Rect& outer, const SDL_Rect& inner) {
 // Locks a surface that needs it for as long as the object lives.
 class SurfaceLock {
 public:
-    explicit SurfaceLock(SDL_Surface* surface) : surface_(surface) {
-        locked_ = !SDL_MUSTLOCK(surface_) || SDL_LockSurface(surface_) == 0;
+    SurfaceLock(const SdlFunctions& sdl, SDL_Surface* surface) : sdl_(sdl), surface_(surface) {
+        locked_ = !SDL_MUSTLOCK(surface_) || sdl_.SDL_LockSurface(surface_) == 0;
     }
     SurfaceLock(const SurfaceLock&) = delete;
     SurfaceLock& operator=(const SurfaceLock&) = delete;
     ~SurfaceLock() {
-        if (locked_ && SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+        if (locked_ && SDL_MUSTLOCK(surface_)) sdl_.SDL_UnlockSurface(surface_);
     }
     bool locked() const { return locked_; }
 
 private:
+    const SdlFunctions& sdl_;
     SDL_Surface* surface_;
     bool locked_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<SurfaceCanvas> SurfaceCanvas::open(SDL_Window* window) {
-    if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
-    return std::unique_ptr<SurfaceCanvas>(new SurfaceCanvas(window));
+std::unique_ptr<SurfaceCanvas> SurfaceCanvas::open(const SdlFunctions& sdl, SDL_Window* window) {
+    if (sdl.SDL_GetWindowSurface(window) == nullptr) return nullptr;
+    return std::unique_ptr<SurfaceCanvas>(new SurfaceCanvas(sdl, window));
 }
 
 void SurfaceCanvas::adopt(SDL_Surface* surface, int height) {
@@ -62,7 +63,7 @@ void SurfaceCanvas::adopt(SDL_Surface* surface, int height) {
     direct_ = surface->format->BytesPerPixel == 4;
     for (std::size_t i = 0; i < palette_.size(); ++i) {
         const Rgb& rgb = vga_palette[i];
-        palette_[i] = direct_ ? SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b)
+        palette_[i] = direct_ ? sdl_->SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b)
                               : argb_of(static_cast<std::uint8_t>(i));
     }
     mark_.reset();
@@ -72,12 +73,12 @@ SDL_Rect SurfaceCanvas::in_window(int x, int y, int width, int height) const {
     const SDL_Rect rect{x, y, width, height};
     const SDL_Rect bounds{0, 0, surface_width_, surface_height_};
     SDL_Rect clipped{0, 0, 0, 0};
-    if (SDL_IntersectRect(&rect, &bounds, &clipped) == SDL_FALSE) return SDL_Rect{0, 0, 0, 0};
+    if (sdl_->SDL_IntersectRect(&rect, &bounds, &clipped) == SDL_FALSE) return SDL_Rect{0, 0, 0, 0};
     return clipped;
 }
 
 void SurfaceCanvas::paint_black_around() {
-    const Uint32 black = SDL_MapRGB(surface_->format, 0, 0, 0);
+    const Uint32 black = sdl_->SDL_MapRGB(surface_->format, 0, 0, 0);
     const PagePlacement& p = placement_;
     const SDL_Rect sides[4] = {
         {0, 0, surface_width_, p.y},
@@ -85,7 +86,7 @@ void SurfaceCanvas::paint_black_around() {
         {0, p.y, p.x, p.height},
         {p.x + p.width, p.y, surface_width_ - p.x - p.width, p.height}};
     for (const SDL_Rect& side : sides)
-        if (side.w > 0 && side.h > 0) SDL_FillRect(surface_, &side, black);
+        if (side.w > 0 && side.h > 0) sdl_->SDL_FillRect(surface_, &side, black);
 }
 
 namespace {
@@ -207,8 +208,8 @@ SDL_Rect SurfaceCanvas::paint_area(int row, int first_x, int end_x) {
             if (direct_) {
                 std::memcpy(line_at(line), visible, static_cast<std::size_t>(area.w) * 4);
             } else {
-                SDL_ConvertPixels(area.w, 1, SDL_PIXELFORMAT_ARGB8888, visible, area.w * 4,
-                                  surface_format_, line_at(line), surface_->pitch);
+                sdl_->SDL_ConvertPixels(area.w, 1, SDL_PIXELFORMAT_ARGB8888, visible, area.w * 4,
+                                        surface_format_, line_at(line), surface_->pitch);
             }
         }
     }
@@ -221,7 +222,8 @@ SDL_Rect SurfaceCanvas::paint_mark(const Mark& mark) {
                                     mark.width * scale, mark.height * scale);
     const Rgb& rgb = vga_palette[mark.colour & 0x0F];
     if (area.w > 0)
-        SDL_FillRect(surface_, &area, SDL_MapRGB(surface_->format, rgb.r, rgb.g, rgb.b));
+        sdl_->SDL_FillRect(surface_, &area,
+                           sdl_->SDL_MapRGB(surface_->format, rgb.r, rgb.g, rgb.b));
     return area;
 }
 
@@ -229,9 +231,9 @@ void SurfaceCanvas::read_back() {
     CapturedFrame frame{
         surface_width_, surface_height_,
         std::vector<std::uint32_t>(static_cast<std::size_t>(surface_width_ * surface_height_))};
-    if (SDL_ConvertPixels(surface_width_, surface_height_, surface_format_, surface_->pixels,
-                          surface_->pitch, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
-                          surface_width_ * 4) != 0)
+    if (sdl_->SDL_ConvertPixels(surface_width_, surface_height_, surface_format_, surface_->pixels,
+                                surface_->pitch, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
+                                surface_width_ * 4) != 0)
         return;
     for (auto& pixel : frame.pixels) pixel &= 0x00FFFFFFu;
     keep(std::move(frame));
@@ -239,7 +241,7 @@ void SurfaceCanvas::read_back() {
 
 bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request) {
     // A resize gives the window a new surface; asking again is cheap otherwise.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = sdl_->SDL_GetWindowSurface(window_);
     if (surface == nullptr) return false;
     const int height = shown_height(screen);
     const bool whole = request.window_stale || !request.rows_after || surface != surface_ ||
@@ -248,7 +250,7 @@ bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request) {
     if (whole) adopt(surface, height);
 
     {
-        const SurfaceLock lock(surface_);
+        const SurfaceLock lock(*sdl_, surface_);
         if (!lock.locked()) return false;
         updates_.clear();
         const int rows = page_height_ / glyph_height;
@@ -297,10 +299,10 @@ bool SurfaceCanvas::draw(const Screen& screen, const FrameRequest& request) {
         mark_ = request.mark;
         if (keeping_frames()) read_back();
     }
-    if (whole) return SDL_UpdateWindowSurface(window_) == 0;
+    if (whole) return sdl_->SDL_UpdateWindowSurface(window_) == 0;
     if (updates_.empty()) return true;
-    return SDL_UpdateWindowSurfaceRects(window_, updates_.data(),
-                                        static_cast<int>(updates_.size())) == 0;
+    return sdl_->SDL_UpdateWindowSurfaceRects(window_, updates_.data(),
+                                              static_cast<int>(updates_.size())) == 0;
 }
 
 }  // namespace lf

@@ -12,19 +12,20 @@
 
 #include "presenters/window/private/canvas.hpp"
 #include "presenters/window/private/scaling.hpp"
+#include "presenters/window/private/sdl_library.hpp"
 
 namespace lf {
 
 class SurfaceCanvas final : public Canvas {
 public:
     // None when the window has no surface to draw on.
-    static std::unique_ptr<SurfaceCanvas> open(SDL_Window* window);
+    static std::unique_ptr<SurfaceCanvas> open(const SdlFunctions& sdl, SDL_Window* window);
 
     bool draw(const Screen& screen, const FrameRequest& request) override;
     bool forgets_page_on(const SDL_Event&) override { return false; }
 
 private:
-    explicit SurfaceCanvas(SDL_Window* window) : window_(window) {}
+    SurfaceCanvas(const SdlFunctions& sdl, SDL_Window* window) : sdl_(&sdl), window_(window) {}
     void adopt(SDL_Surface* surface, int height);
     void paint_black_around();
     // Takes text row `row` from the screen into the copy of what is shown; returns the
@@ -36,6 +37,7 @@ private:
     SDL_Rect in_window(int x, int y, int width, int height) const;
     void read_back();
 
+    const SdlFunctions* sdl_;
     SDL_Window* window_;
     SDL_Surface* surface_ = nullptr;
     int surface_width_ = 0;

@@ -19,6 +19,7 @@
 #include "presenters/window/private/fullscreen.hpp"
 #include "presenters/window/private/key_translation.hpp"
 #include "presenters/window/private/scaling.hpp"
+#include "presenters/window/private/sdl_library.hpp"
 #include "presenters/window/private/sdl_video.hpp"
 #include "presenters/window/window_presenter.hpp"
 
@@ -81,8 +82,10 @@ private:
     void draw(const Screen& screen, bool mark_shown);
 
     WindowOptions options_;
-    // Declared in the order SDL needs them given back: the canvas's renderer before
-    // the window, the window before SDL itself.
+    // SDL's functions, once a window is to be opened; every part below calls through
+    // them. Declared in the order SDL needs them given back: the canvas's renderer
+    // before the window, the window before SDL itself.
+    std::optional<SdlFunctions> sdl_;
     std::optional<SdlVideo> video_;
     WindowHandle window_;
     std::unique_ptr<Canvas> canvas_;
@@ -95,7 +98,7 @@ private:
 
     InputState input_ = input_open;
     KeyTranslation translation_;
-    Beeper beeper_;
+    std::optional<Beeper> beeper_;
     std::uint64_t bells_heard_ = 0;
     std::string title_note_shown_;
 

@@ -24,7 +24,7 @@ InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Unt
     if (!window_) return input_closed;
     for (;;) {
         SDL_Event event;
-        while (input_.is_open() && SDL_PollEvent(&event) == 1) handle(event, keys);
+        while (input_.is_open() && sdl_->SDL_PollEvent(&event) == 1) handle(event, keys);
         if (!input_.is_open()) return input_;
         refresh(screen);
         if (until == Until::key_queued && !keys.empty()) return input_open;
@@ -36,15 +36,15 @@ InputState WindowPresenter::run_events(const Screen& screen, KeyQueue& keys, Unt
             wake = deadline;
         }
         if (mark_area(screen)) keep_earliest(wake, next_blink(blink_, now));
-        keep_earliest(wake, beeper_.next_settle());
+        keep_earliest(wake, beeper_->next_settle());
 
         int got = 0;
         if (wake) {
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            got = SDL_WaitEventTimeout(&event,
-                                       static_cast<int>(std::clamp<decltype(ms)>(ms, 1, INT_MAX)));
+            got = sdl_->SDL_WaitEventTimeout(
+                &event, static_cast<int>(std::clamp<decltype(ms)>(ms, 1, INT_MAX)));
         } else {
-            got = SDL_WaitEvent(&event);
+            got = sdl_->SDL_WaitEvent(&event);
             // Waiting without end failed: no key can come any more.
             if (got == 0) return input_closed;
         }
@@ -91,7 +91,7 @@ void WindowPresenter::handle(const SDL_Event& event, KeyQueue& keys) {
             if (toggles_fullscreen(event.key.keysym)) {
                 // Held down, the key would flicker between the two.
                 if (event.key.repeat == 0) {
-                    toggle_fullscreen(window_.get(), windowed_);
+                    toggle_fullscreen(*sdl_, window_.get(), windowed_);
                     // SDL may hold the new size's own events back until the next poll.
                     window_stale_ = true;
                 }

@@ -25,7 +25,9 @@ public:
     const std::optional<CapturedFrame>& last_frame() const {
         return presenter_.canvas_ ? presenter_.canvas_->last_frame() : presenter_.last_frame_;
     }
-    std::uint64_t beeps_queued() const { return presenter_.beeper_.beeps_queued(); }
+    std::uint64_t beeps_queued() const {
+        return presenter_.beeper_ ? presenter_.beeper_->beeps_queued() : 0;
+    }
 
 private:
     const WindowPresenter& presenter_;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Names the functions of the page's roster tool for Asyncify's remove list.
+"""Names the functions of the page's roster tool that Asyncify leaves alone, and
+(--waits) the functions it instruments: those that can be on the stack in a wait.
 
 The roster tool never waits for a key or a pause, so none of its functions is ever
 on the stack when the editor's run unwinds; left uninstrumented they stay as small
@@ -14,6 +15,17 @@ function of the editor's (--keep) is left out.
 Usage: asyncify_untouched.py NM OUTPUT [--only=REGEX] LIBRARY... [--keep LIBRARY...]
 --only=REGEX names only the members of the next library whose file names match;
 the libraries after --keep (with --only as well) hold the editor's functions.
+
+       asyncify_untouched.py --waits WAT LOADER UNTOUCHED OUTPUT
+reads the module as linked (WAT, its text from wasm-dis, with function names, and
+LOADER, its JavaScript) and names every function that can reach a wait, for
+Asyncify's only-list. Asyncify's own guess takes any indirect call for a wait,
+and with Emscripten's exceptions every call that may throw inside a scope with a
+destructor is one, through an invoke_ import; most of the core would then be
+instrumented. Here an invoke's function, a constant table index nearly always,
+is looked up in the table, and only a real indirect call goes by its type: it
+may reach every function of that type in the table. The functions UNTOUCHED names
+(the list above) are taken never to wait.
 """
 import fnmatch
 import json
@@ -99,5 +111,135 @@ def main():
         out.write('\n')
 
 
+# Emscripten's imports that may wait (its ASYNCIFY_IMPORTS defaults); a function
+# written with EM_ASYNC_JS is one of its __asyncjs__ imports.
+WAITING_IMPORTS = ['emscripten_sleep', 'emscripten_wget', 'emscripten_wget_data', 'emscripten_idb_*',
+                   'SDL_Delay', 'emscripten_scan_registers', 'emscripten_lazy_load_code',
+                   'emscripten_fiber_swap', 'fd_sync', '__wasi_fd_sync', '_emval_await',
+                   '_dlopen_js', '__asyncjs__*']
+WASM_TYPES = {'i': 'i32', 'j': 'i64', 'f': 'f32', 'd': 'f64'}
+WAT_NAME = r'\$([^\s()]+)'
+
+
+def unescaped(name):
+    """wasm-dis writes a name's other characters as \\ and two hex digits."""
+    return re.sub(r'\\([0-9a-f]{2})', lambda m: chr(int(m.group(1), 16)), name)
+
+
+def wasm_signature(text):
+    params = []
+    for group in re.findall(r'\(param ([^()]*)\)', text):
+        params += [t for t in group.split() if not t.startswith('$')]
+    results = []
+    for group in re.findall(r'\(result ([^()]*)\)', text):
+        results += group.split()
+    return (tuple(params), tuple(results))
+
+
+def invoke_signature(name):
+    """The signature of what invoke_SIG calls: SIG is its result and parameters."""
+    letters = re.fullmatch(r'(?:legalimport\$)?invoke_([vijfd]+)', name)
+    if not letters:
+        return None
+    sig = letters.group(1)
+    return (tuple(WASM_TYPES[c] for c in sig[1:]), () if sig[0] == 'v' else (WASM_TYPES[sig[0]],))
+
+
+class Module:
+    def __init__(self, path):
+        self.types, self.imports, self.fields, self.functions = {}, {}, {}, {}
+        self.table, self.table_offset = [], 0
+        current, invoke = None, None
+        with open(path, encoding='utf-8') as wat:
+            for line in wat:
+                if invoke is not None:
+                    index = re.match(r'\s*\(i32\.const (\d+)\)', line)
+                    current['calls'].add(('index', int(index.group(1))) if index
+                                         else ('type', invoke_signature(invoke)))
+                    invoke = None
+                if line.startswith(' (type '):
+                    m = re.match(r' \(type ' + WAT_NAME + r' \(func(.*)\)\)$', line.rstrip())
+                    if m:
+                        self.types[m.group(1)] = wasm_signature(m.group(2))
+                elif line.startswith(' (import '):
+                    m = re.match(r' \(import "[^"]*" "([^"]*)" \(func ' + WAT_NAME + r'(.*)$', line)
+                    if m:
+                        self.imports[m.group(2)] = wasm_signature(m.group(3))
+                        self.fields[m.group(2)] = m.group(1)
+                    current = None
+                elif line.startswith(' (func '):
+                    m = re.match(r' \(func ' + WAT_NAME + r'(.*)$', line)
+                    current = {'signature': wasm_signature(m.group(2)), 'calls': set()}
+                    self.functions[m.group(1)] = current
+                elif line.startswith(' (elem '):
+                    self.table_offset = int(re.search(r'\(i32\.const (\d+)\)', line).group(1))
+                    self.table += re.findall(WAT_NAME, line)
+                    current = None
+                elif line.startswith(' ('):
+                    current = None
+                elif current is not None:
+                    for callee in re.findall(r'\(call ' + WAT_NAME, line):
+                        if invoke_signature(callee):
+                            invoke = callee
+                        else:
+                            current['calls'].add(('function', callee))
+                    for kind in re.findall(r'\(call_indirect (?:\$\S+ )?\(type ' + WAT_NAME + r'\)', line):
+                        current['calls'].add(('type', self.types[kind]))
+
+
+def waiting_functions(module, javascript_names, untouched):
+    def waits(name):
+        known = javascript_names.get(module.fields[name], '')
+        return any(fnmatch.fnmatchcase(each, p) for p in WAITING_IMPORTS
+                   for each in (name, known, known.lstrip('_')))
+    left_out = {name for name in module.functions if any(matches(p, unescaped(name)) for p in untouched)}
+    waiting = {name for name in module.imports if waits(name)}
+    signatures = {name: f['signature'] for name, f in module.functions.items()}
+    grown = True
+    while grown:
+        grown = False
+        waiting_types = {signatures[name] for name in module.table if name in waiting}
+
+        def reaches(call):
+            kind, what = call
+            if kind == 'function':
+                return what in waiting
+            if kind == 'index':
+                return module.table[what - module.table_offset] in waiting
+            return what in waiting_types
+        for name, function in module.functions.items():
+            if name not in waiting and name not in left_out and any(map(reaches, function['calls'])):
+                waiting.add(name)
+                grown = True
+    return {unescaped(name) for name in waiting if name in module.functions}
+
+
+def only_pattern(name):
+    """The name up to its first template argument or parameter, and a '*' (a
+    pattern may cover more functions than those named: they are instrumented
+    too, which costs only their size)."""
+    hidden = name.replace(ANONYMOUS, '@')
+    cut = min((at for at in (hidden.find('<'), hidden.find('(')) if at >= 0), default=-1)
+    return name if cut < 0 else hidden[:cut].replace('@', ANONYMOUS) + '*'
+
+
+def waits_main(wat, loader, untouched_path, output):
+    # The loader names each import's JavaScript function beside its minified field.
+    with open(loader, encoding='utf-8') as js:
+        javascript_names = dict(re.findall(r'"([\w$]+)":([\w$]+)', js.read()))
+    with open(untouched_path, encoding='utf-8') as listed:
+        untouched = json.load(listed)
+    patterns = {only_pattern(name) for name in waiting_functions(Module(wat), javascript_names, untouched)}
+    # A pattern that another covers would match nothing of its own, and Asyncify
+    # warns of it.
+    patterns = {p for p in patterns if not any(q != p and matches(q, p) for q in patterns)}
+    with open(output, 'w', encoding='utf-8') as out:
+        json.dump(sorted(patterns), out, indent=0)
+        out.write('\n')
+
+
 if __name__ == '__main__':
-    main()
+    if sys.argv[1] == '--waits':
+        waits_main(*sys.argv[2:6])
+    else:
+        main()

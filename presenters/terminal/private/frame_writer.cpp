@@ -19,7 +19,10 @@ bool is_blank(const TerminalCell& cell) {
 }  // namespace
 
 FrameWriter::FrameWriter(TerminalCodes codes, TerminalLook look)
-    : codes_(std::move(codes)), look_(look), shown_(cell_count, unknown_cell) {}
+    : codes_(std::move(codes)),
+      look_(look),
+      moves_(codes_, 0, 0),
+      shown_(cell_count, unknown_cell) {}
 
 void FrameWriter::invalidate() {
     whole_ = true;
@@ -28,8 +31,7 @@ void FrameWriter::invalidate() {
 }
 
 void FrameWriter::place(PageOnTerminal placement) {
-    codes_.moves = std::move(placement.moves);
-    codes_.column_moves = std::move(placement.column_moves);
+    moves_ = CursorMoves(codes_, placement.top, placement.left);
     margin_ = std::move(placement.margin);
     at_top_left_ = placement.at_top_left;
     at_bottom_right_ = placement.at_bottom_right;
@@ -131,13 +133,9 @@ void FrameWriter::move_to(std::string& out, int row, int column,
             return;
         }
     }
-    const std::string& move = codes_.move(row, column);
-    if (cursor_row_ == row && !codes_.column_moves.empty() &&
-        codes_.column_moves[static_cast<std::size_t>(column)].size() < move.size()) {
-        out += codes_.column_moves[static_cast<std::size_t>(column)];
-    } else {
-        out += move;
-    }
+    const std::string& move = moves_.to(row, column);
+    const std::string& column_move = cursor_row_ == row ? moves_.to_column(column) : move;
+    out += !column_move.empty() && column_move.size() < move.size() ? column_move : move;
     cursor_row_ = row;
     cursor_column_ = column;
 }

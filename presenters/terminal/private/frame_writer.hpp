@@ -56,6 +56,7 @@ private:
 
     TerminalCodes codes_;
     TerminalLook look_;
+    CursorMoves moves_;
     std::string margin_;
     bool at_top_left_ = true;
     bool at_bottom_right_ = true;

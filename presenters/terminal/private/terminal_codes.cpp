@@ -115,25 +115,31 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
             codes.named_keys.emplace_back(std::move(bytes), key);
 
     del_curterm(cur_term);
-    PageOnTerminal at_top_left = place_on_terminal(codes, 0, 0, page_rows, text_columns);
-    codes.moves = std::move(at_top_left.moves);
-    codes.column_moves = std::move(at_top_left.column_moves);
     return codes;
+}
+
+CursorMoves::CursorMoves(const TerminalCodes& codes, int top, int left)
+    : cup_(codes.cup_template),
+      hpa_(codes.hpa_template),
+      top_(top),
+      left_(left),
+      moves_(codes.moves),
+      column_moves_(codes.column_moves) {
+    moves_.resize(static_cast<std::size_t>(page_rows * text_columns));
+    column_moves_.resize(static_cast<std::size_t>(text_columns));
+}
+
+std::string CursorMoves::make(const std::string& capability, int first, int second) {
+    return with_parameters(capability, first, second);
 }
 
 PageOnTerminal place_on_terminal(const TerminalCodes& codes, int top, int left, int height,
                                  int width) {
     PageOnTerminal placement;
+    placement.top = top;
+    placement.left = left;
     placement.at_top_left = top == 0 && left == 0;
     placement.at_bottom_right = top + page_rows == height && left + text_columns == width;
-    placement.moves.resize(static_cast<std::size_t>(page_rows * text_columns));
-    for (int row = 0; row < page_rows; ++row)
-        for (int column = 0; column < text_columns; ++column)
-            placement.moves[static_cast<std::size_t>(row * text_columns + column)] =
-                with_parameters(codes.cup_template, top + row, left + column);
-    if (!codes.hpa_template.empty())
-        for (int column = 0; column < text_columns; ++column)
-            placement.column_moves.push_back(with_parameters(codes.hpa_template, left + column));
 
     // Where clearing leaves the terminal's own background, the margin is painted
     // black as the page's own background, so that a light theme frames the page.

@@ -38,30 +38,58 @@ struct TerminalCodes {
     // Writing the bottom right cell would scroll the screen, and cannot be prevented.
     bool skip_bottom_right = false;
     int colour_count = 0;
-    // The parameterised moves (cup, hpa) the tables below are made from.
+    // The parameterised moves (cup, hpa) that CursorMoves makes its moves from.
     std::string cup_template;
     std::string hpa_template;
-    // Cursor moves to (row, column) of the page, counted from 0, row by row, wherever
-    // the page stands on the terminal.
+    // Made-up codes may give every move instead, with the page at the top left: to
+    // (row, column), counted from 0, row by row; and to a column on the cursor's row.
     std::vector<std::string> moves;
-    // Moves to a column of the page on the cursor's row, when the terminal has them.
     std::vector<std::string> column_moves;
     std::array<std::string, 16> foregrounds;
     std::array<std::string, 16> backgrounds;
     // Key sequences the description names, with the terminfo capability names'
     // meaning already resolved to key texts.
     std::vector<std::pair<std::string, Key>> named_keys;
-
-    const std::string& move(int row, int column) const {
-        return moves[static_cast<std::size_t>(row * text_columns + column)];
-    }
 };
 
-// Where the page stands on a terminal larger than it: the moves to its cells, and
-// the bytes that paint the margin around it black after a clear.
+// The cursor moves to the page's cells where the page stands on the terminal. Each
+// is made from its template the first time it is needed and kept: a frame moves to
+// few of the 2,400 cells, and the next frames mostly to the same ones.
+class CursorMoves {
+public:
+    // The page's top left cell at (top, left) of the terminal, counted from 0.
+    CursorMoves(const TerminalCodes& codes, int top, int left);
+
+    // To (row, column) of the page, counted from 0.
+    const std::string& to(int row, int column) {
+        std::string& move = moves_[static_cast<std::size_t>(row * text_columns + column)];
+        if (move.empty()) move = make(cup_, top_ + row, left_ + column);
+        return move;
+    }
+    // To a column of the page on the cursor's row; empty where the terminal has none.
+    const std::string& to_column(int column) {
+        std::string& move = column_moves_[static_cast<std::size_t>(column)];
+        if (move.empty() && !hpa_.empty()) move = make(hpa_, left_ + column, 0);
+        return move;
+    }
+
+private:
+    static std::string make(const std::string& capability, int first, int second);
+
+    std::string cup_;
+    std::string hpa_;
+    int top_;
+    int left_;
+    // Empty until made.
+    std::vector<std::string> moves_;
+    std::vector<std::string> column_moves_;
+};
+
+// Where the page stands on a terminal larger than it, and the bytes that paint the
+// margin around it black after a clear.
 struct PageOnTerminal {
-    std::vector<std::string> moves;
-    std::vector<std::string> column_moves;
+    int top = 0;
+    int left = 0;
     std::string margin;
     // Whether the page's first cell is the terminal's, where a clear leaves the cursor.
     bool at_top_left = true;

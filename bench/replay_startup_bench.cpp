@@ -11,10 +11,12 @@
 //   back for 50 ms to tell it from a key's escape sequence, and the editor remembers
 //   its folder at the end, neither of which is start-up. Against a floor
 //   (bench/floors/startup_terminal_floor.cpp) that does what drawing on a terminal
-//   needs: terminfo's library and its look-up, raw mode, the very bytes of the
-//   editor's first frame written, a key read and the terminal given back.
+//   needs: terminfo's library and its look-up, the locale's character set, raw mode, the very bytes
+//   of the editor's first frame written, a key read and the terminal given back.
 // Runs alternate between program and floor; a sample is the mean of many runs, and
-// each figure is the median of the samples with their spread. Beside each, the
+// each figure is the median of the samples with their spread. The ratio of the
+// processes' own processor time follows, which a busy machine blurs less (on the pty
+// it counts the whole run, its end too). Beside each, the
 // libraries the run loads (LD_DEBUG=files: those needed at start and those opened
 // later).
 
@@ -94,9 +96,15 @@ lf::bench::Child start_on_pty(const Launch& launch, int& master) {
     return lf::bench::Child(pid);
 }
 
+// What one run cost: its wall time, and the processor time of the whole process.
+struct Cost {
+    Clock::duration wall{};
+    double cpu_seconds = 0;
+};
+
 // A program on the pty: it runs until its frame ends with `frame_end`, gets ESC, and
-// is waited for. Returns the time from its start to its frame's end.
-Clock::duration run_on_pty(const Launch& launch, std::string_view frame_end, std::size_t least) {
+// is waited for. The wall time is from its start to its frame's end.
+Cost run_on_pty(const Launch& launch, std::string_view frame_end, std::size_t least) {
     const auto start = Clock::now();
     int master = -1;
     lf::bench::Child child = start_on_pty(launch, master);
@@ -124,9 +132,10 @@ Clock::duration run_on_pty(const Launch& launch, std::string_view frame_end, std
         }
     }
     ::close(master);
-    if (!child.wait().clean()) lf::bench::fail(launch.argv[0] + " on the pty failed");
+    const lf::bench::Exit exit = child.wait();
+    if (!exit.clean()) lf::bench::fail(launch.argv[0] + " on the pty failed");
     if (!escaped) lf::bench::fail(launch.argv[0] + " ended before its first frame");
-    return to_frame;
+    return Cost{to_frame, exit.cpu_seconds()};
 }
 
 // The bytes of the editor's first frame on the pty, found by waiting until it is quiet.
@@ -154,13 +163,14 @@ struct StartUp {
     std::string frame_end;  // on the pty only
     std::size_t frame_size = 0;
 
-    // The time it took: to the end on its own, to the frame's end on the pty.
-    Clock::duration run() const {
+    // The wall time is to the end on its own, to the frame's end on the pty.
+    Cost run() const {
         if (!frame_end.empty()) return run_on_pty(launch, frame_end, frame_size);
         const auto start = Clock::now();
         lf::bench::Child child(launch);
-        if (!child.wait().clean()) lf::bench::fail(launch.argv[0] + " failed");
-        return Clock::now() - start;
+        const lf::bench::Exit exit = child.wait();
+        if (!exit.clean()) lf::bench::fail(launch.argv[0] + " failed");
+        return Cost{Clock::now() - start, exit.cpu_seconds()};
     }
 };
 
@@ -216,16 +226,26 @@ Spread spread_of(const std::vector<double>& values) {
     return Spread{lf::bench::median(values), *low, *high};
 }
 
-// One sample: `runs` of the program and of its floor in turns; the mean of each, in ms.
-std::pair<double, double> sample(const Figure& figure, int runs) {
-    Clock::duration program{};
-    Clock::duration floor{};
+// Means over a sample's runs, in ms.
+struct Sample {
+    double program_wall = 0;
+    double floor_wall = 0;
+    double program_cpu = 0;
+    double floor_cpu = 0;
+};
+
+// One sample: `runs` of the program and of its floor in turns.
+Sample sample(const Figure& figure, int runs) {
+    Sample mean;
     for (int i = 0; i < runs; ++i) {
-        program += figure.program.run();
-        floor += figure.floor.run();
+        const Cost program = figure.program.run();
+        const Cost floor = figure.floor.run();
+        mean.program_wall += 1000 * lf::bench::seconds_of(program.wall) / runs;
+        mean.floor_wall += 1000 * lf::bench::seconds_of(floor.wall) / runs;
+        mean.program_cpu += 1000 * program.cpu_seconds / runs;
+        mean.floor_cpu += 1000 * floor.cpu_seconds / runs;
     }
-    return {1000 * lf::bench::seconds_of(program) / runs,
-            1000 * lf::bench::seconds_of(floor) / runs};
+    return mean;
 }
 
 void print_libraries(const char* what, const std::set<std::string>& names) {
@@ -269,13 +289,14 @@ void run_start_ups(const Options& options, const std::filesystem::path& scratch)
     // Samples taken figure after figure in turns, so that a busier moment of the
     // machine falls on all of them alike.
     std::vector<std::vector<double>> programs(figures.size()), floors(figures.size()),
-        ratios(figures.size());
+        ratios(figures.size()), cpu_ratios(figures.size());
     for (int s = 0; s < options.samples; ++s) {
         for (std::size_t f = 0; f < figures.size(); ++f) {
-            const auto [program, floor] = sample(figures[f], options.runs);
-            programs[f].push_back(program);
-            floors[f].push_back(floor);
-            ratios[f].push_back(program / floor);
+            const Sample taken = sample(figures[f], options.runs);
+            programs[f].push_back(taken.program_wall);
+            floors[f].push_back(taken.floor_wall);
+            ratios[f].push_back(taken.program_wall / taken.floor_wall);
+            cpu_ratios[f].push_back(taken.program_cpu / taken.floor_cpu);
         }
     }
     std::printf(
@@ -286,6 +307,7 @@ void run_start_ups(const Options& options, const std::filesystem::path& scratch)
         const Spread program = spread_of(programs[f]);
         const Spread floor = spread_of(floors[f]);
         const Spread ratio = spread_of(ratios[f]);
+        const Spread cpu_ratio = spread_of(cpu_ratios[f]);
         std::printf("  %s\n", figures[f].name.c_str());
         std::printf("    program  %7.3f ms (%.3f .. %.3f)\n", program.median, program.low,
                     program.high);
@@ -294,6 +316,8 @@ void run_start_ups(const Options& options, const std::filesystem::path& scratch)
         std::printf("    ratio    %7.2f    (%.2f .. %.2f)   goal <= %.1f: %s\n", ratio.median,
                     ratio.low, ratio.high, startup_ratio_goal,
                     ratio.median <= startup_ratio_goal ? "within goal" : "OVER GOAL");
+        std::printf("    CPU      %7.2f    (%.2f .. %.2f)   the processes' own time, ratio\n",
+                    cpu_ratio.median, cpu_ratio.low, cpu_ratio.high);
         print_libraries("program", libraries_loaded(figures[f].program, scratch));
         print_libraries("floor", libraries_loaded(figures[f].floor, scratch));
     }

@@ -1,16 +1,19 @@
 // The least a full-screen terminal program does from its start to its first frame and
 // its end, as the terminal editor does it: linked against the C++ library and
 // terminfo's, it looks its terminal up in the terminfo database, checks the size,
-// switches to raw mode, writes the frame it is given (a file, as the editor reads its
-// roster), waits for one key, and puts the terminal back as it found it.
+// asks the locale whether the terminal takes UTF-8, switches to raw mode, writes the frame it is
+// given (a file, as the editor reads its roster), waits for one key, and puts the terminal back as
+// it found it.
 
 #include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <string>
 
 namespace {
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
     winsize size{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row < 30 || size.ws_col < 80)
         return 1;
+    std::setlocale(LC_CTYPE, "");
+    if (nl_langinfo(CODESET) == nullptr) return 1;
     termios user{};
     if (::tcgetattr(STDIN_FILENO, &user) != 0) return 1;
     termios raw = user;

@@ -33,12 +33,20 @@ std::string loader_report(const std::vector<std::string>& arguments) {
     return report;
 }
 
-TEST(EditorStartLibraries, VersionLoadsNoSdl) {
-    const std::string report = loader_report({"--version"});
+class EditorAnswers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EditorAnswers, LoadNoSdl) {
+    const std::string report = loader_report({GetParam()});
     // The report names the C++ library, so the loader was heard at all.
     EXPECT_NE(report.find("libstdc++"), std::string::npos) << report;
     EXPECT_EQ(report.find("libSDL2"), std::string::npos) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorStartLibraries, EditorAnswers,
+                         ::testing::Values("--version", "--help"),
+                         [](const ::testing::TestParamInfo<const char*>& option) {
+                             return std::string(option.param + 2);
+                         });
 
 TEST(EditorStartLibraries, TerminalRunWithoutDisplayMapsNoSdl) {
     test::StartScene scene;

@@ -1,12 +1,13 @@
-// Says why the editor cannot run where it cannot, before anything else is tried: a
-// page opened from a file, where browsers load neither module scripts nor the
-// .wasm, or a browser without WebAssembly. A classic script, as it must run there.
-// Where the editor can run, this first script to run starts compiling the module,
-// so that the compiling goes on while the other scripts run; page.js instantiates it.
+// The page's first script, run in the head before anything else of the page is
+// parsed or styled: where the editor can run, it starts compiling the module from
+// the preload's bytes at once, so that the compiling goes on while the rest of the
+// page arrives; page.js instantiates it. Where it cannot, it says why once the
+// page is parsed: a page opened from a file, where browsers load neither module
+// scripts nor the .wasm, or a browser without WebAssembly. A classic script, as it
+// must run there.
 'use strict';
 
 (() => {
-  const problem = document.getElementById('problem');
   let why = '';
   if (window.location.protocol === 'file:') {
     why = 'This page cannot run from a file on disk: serve this folder over HTTP, for example'
@@ -16,7 +17,7 @@
       + ' Firefox, Chrome, Edge or Safari.';
   }
   if (!why) {
-    // The preload in the page's head has the bytes on their way: this is the same
+    // The preload above this script has the bytes on their way: this is the same
     // request. A server that gives the .wasm another type than application/wasm
     // still works, compiled from the whole file.
     const wasm = () => fetch('leatherfist.wasm', { credentials: 'same-origin' });
@@ -24,7 +25,12 @@
       .catch(() => wasm().then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes)));
     return;
   }
-  document.body.dataset.state = 'unusable';
-  problem.textContent = why;
-  problem.hidden = false;
+  // page.js, which runs before the page's DOMContentLoaded, starts nothing then.
+  window.leatherfistUnusable = why;
+  document.addEventListener('DOMContentLoaded', () => {
+    const problem = document.getElementById('problem');
+    document.body.dataset.state = 'unusable';
+    problem.textContent = why;
+    problem.hidden = false;
+  });
 })();

@@ -451,8 +451,8 @@ function begin() {
   }, (error) => say(`The editor could not be loaded: ${error}`));
 }
 
-// boot.js has said why where the page cannot run (opened from a file, no WebAssembly).
-if (document.body.dataset.state !== 'unusable') begin();
+// boot.js says why where the page cannot run (opened from a file, no WebAssembly).
+if (!window.leatherfistUnusable) begin();
 
 // --- For the other parts of the page ---
 

@@ -1,5 +1,5 @@
 // The terminal presenter's own work, without the terminal. After each key the
-// editor's run hands over, the changed rows are rendered into terminal cells and the
+// editor's run hands over, the changed cells are rendered into terminal cells and the
 // frame writer makes the bytes that bring an xterm-256color up to date: timed in
 // CPU time per key for browse steps and for keys typed into the line input.
 //
@@ -28,6 +28,7 @@
 #include "interaction/program_flow.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
 #include "presenters/terminal/private/frame_writer.hpp"
+#include "presenters/terminal/private/rendered_page.hpp"
 #include "presenters/terminal/private/terminal_codes.hpp"
 #include "roster/boxer_spec.hpp"
 
@@ -52,7 +53,7 @@ struct DigitFrame {
 };
 
 Changes changed_cells(const std::vector<lf::TerminalCell>& before,
-                      const std::vector<lf::TerminalCell>& after) {
+                      std::span<const lf::TerminalCell> after) {
     Changes changes;
     for (std::size_t i = 0; i < after.size(); ++i)
         if (!(before[i] == after[i]))
@@ -67,7 +68,6 @@ class KeyPresenter : public lf::Presenter {
 public:
     KeyPresenter(lf::TerminalCodes codes, std::vector<lf::Key> keys, bool counting)
         : writer_(std::move(codes), lf::TerminalLook{}),
-          cells_(static_cast<std::size_t>(lf::page_rows * lf::text_columns)),
           keys_(std::move(keys)),
           counting_(counting) {}
 
@@ -75,12 +75,12 @@ public:
     lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue& queue,
                                  lf::WaitingFor) override {
         const bool counted = counting_ && (last_ == KeyKind::browse || last_ == KeyKind::digit);
-        if (counted && last_ == KeyKind::digit) before_ = cells_;
+        if (counted && last_ == KeyKind::digit)
+            before_.assign(rendered_.cells().begin(), rendered_.cells().end());
         if (counted) lf::bench::toggle_counting();
         const double start = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
-        lf::render_rows(screen, lf::TerminalLook{}, rendered_, cells_);
-        rendered_ = screen.version();
-        bytes_ += writer_.frame(cells_, screen.input_cursor()).size();
+        const lf::ChangedColumns& changed = rendered_.update(screen, lf::TerminalLook{});
+        bytes_ += writer_.frame(rendered_.cells(), changed, screen.input_cursor()).size();
         const double spent = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - start;
         if (counted) {
             lf::bench::toggle_counting();
@@ -89,7 +89,8 @@ public:
         if (last_ == KeyKind::browse) browsing_.push_back(spent);
         if (last_ == KeyKind::digit || last_ == KeyKind::backspace) typing_.push_back(spent);
         if (counted && last_ == KeyKind::digit)
-            digit_frames_.push_back({changed_cells(before_, cells_), *screen.input_cursor()});
+            digit_frames_.push_back(
+                {changed_cells(before_, rendered_.cells()), *screen.input_cursor()});
         if (next_ == keys_.size()) return lf::input_closed;
         const lf::Key key = keys_[next_++];
         last_ = key.is('n')                 ? KeyKind::browse
@@ -117,9 +118,8 @@ private:
     }
 
     lf::FrameWriter writer_;
-    std::vector<lf::TerminalCell> cells_;
+    lf::RenderedPage rendered_;
     std::vector<lf::TerminalCell> before_;
-    std::optional<std::uint64_t> rendered_;
     std::vector<lf::Key> keys_;
     std::size_t next_ = 0;
     KeyKind last_ = KeyKind::other;
@@ -183,9 +183,9 @@ std::size_t first_frame(const lf::Screen& page, int terminal) {
     if (!codes) return 0;
     lf::FrameWriter writer(std::move(*codes), lf::TerminalLook{});
     writer.place(lf::place_on_terminal(writer.codes(), 0, 0, lf::page_rows, lf::text_columns));
-    std::vector<lf::TerminalCell> cells(static_cast<std::size_t>(lf::page_rows * lf::text_columns));
-    lf::render_rows(page, lf::TerminalLook{}, std::nullopt, cells);
-    return writer.frame(cells, page.input_cursor()).size();
+    lf::RenderedPage rendered;
+    const lf::ChangedColumns& changed = rendered.update(page, lf::TerminalLook{});
+    return writer.frame(rendered.cells(), changed, page.input_cursor()).size();
 }
 
 // Its floor: a clear, then every cell that is not a blank on black, printed.
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
 
     std::printf(
-        "The terminal presenter's own work per key (render the changed rows, make the "
+        "The terminal presenter's own work per key (render the changed cells, make the "
         "frame), CPU time:\n");
     report("browse step (n)", presenter.browsing_);
     report("typed key in the line input", presenter.typing_);

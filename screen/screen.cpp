@@ -115,6 +115,19 @@ void Screen::mark_rows(int first_row, int last_row) {
     ++version_;
     for (int r = first_row; r <= last_row; ++r)
         row_versions_[static_cast<std::size_t>(r - 1)] = version_;
+    std::fill(
+        cell_versions_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(first_row, 1)),
+        cell_versions_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(last_row + 1, 1)),
+        version_);
+}
+
+void Screen::mark_cells(int row, int first_column, int last_column) {
+    ++version_;
+    row_versions_[static_cast<std::size_t>(row - 1)] = version_;
+    std::fill(
+        cell_versions_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(row, first_column)),
+        cell_versions_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(row, last_column + 1)),
+        version_);
 }
 
 void Screen::set_mode(DisplayMode mode) {
@@ -169,34 +182,44 @@ void Screen::put_cell(int row, int column, TextCell cell) {
 }
 
 // A cell that keeps its byte and colour and whose pixels are its glyph needs nothing.
-// A cell that changes marks its row anyway, so its pixels need no comparing.
+// A cell that changes is marked anyway, so its pixels need no comparing.
 void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t colour) {
     TextGrid& grid = shown_grid();
     const std::size_t first = TextGrid::index(row, column);
     TextCell* target = &grid.cells_[first];
     const bool page_grid = &grid == &page_;
-    bool changed = false;
+    // The first and last of the cells written that may look different now.
+    std::size_t first_changed = bytes.size();
+    std::size_t last_changed = 0;
+    const auto note_change = [&](std::size_t i) {
+        first_changed = std::min(first_changed, i);
+        last_changed = i;
+    };
     if (!on_page()) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const TextCell cell{static_cast<std::uint8_t>(bytes[i]), colour};
-            changed = changed || target[i] != cell;
+            if (target[i] != cell) note_change(i);
             target[i] = cell;
         }
         // Cells of the page written while it is not shown leave its pixels behind.
         if (page_grid)
             std::fill_n(painted_.begin() + static_cast<std::ptrdiff_t>(first), bytes.size(), false);
-        if (changed) mark_rows(row, row);
+        if (first_changed <= last_changed)
+            mark_cells(row, column + static_cast<int>(first_changed),
+                       column + static_cast<int>(last_changed));
         return;
     }
     // Only the entries of cells to paint are ever read.
     std::array<const Glyph*, text_columns> glyphs;
     std::array<PaintSpan, text_columns> spans;
     std::size_t span_count = 0;
+    bool changed = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const TextCell cell{static_cast<std::uint8_t>(bytes[i]), colour};
         const bool same = target[i] == cell;
         const bool was_painted = painted_[first + i];
         if (same && was_painted) continue;
+        note_change(i);
         glyphs[i] = &glyph_of(cell.byte);
         const bool black = is_black(cell, *glyphs[i]);
         const bool stays_black =
@@ -217,7 +240,9 @@ void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t
     const bool compare = !changed;
     for (std::size_t k = 0; k < span_count; ++k)
         if (paint_span(out, spans[k], glyphs, colour, compare)) changed = true;
-    if (changed) mark_rows(row, row);
+    if (changed)
+        mark_cells(row, column + static_cast<int>(first_changed),
+                   column + static_cast<int>(last_changed));
 }
 
 void Screen::set_painted(int first_row, int last_row, bool painted) {
@@ -254,7 +279,15 @@ void Screen::fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
                   painted_.begin() +
                       static_cast<std::ptrdiff_t>(TextGrid::index(row, x2 / glyph_width + 2)),
                   false);
-    mark_rows(y1 / glyph_height + 1, y2 / glyph_height + 1);
+    ++version_;
+    for (int row = y1 / glyph_height + 1; row <= y2 / glyph_height + 1; ++row) {
+        row_versions_[static_cast<std::size_t>(row - 1)] = version_;
+        std::fill(cell_versions_.begin() +
+                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x1 / glyph_width + 1)),
+                  cell_versions_.begin() +
+                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x2 / glyph_width + 2)),
+                  version_);
+    }
 }
 
 void Screen::set_input_cursor(std::optional<InputCursor> cursor) {

@@ -4,8 +4,9 @@
 // current colour and the logical window of the line drawing. Presenters only read it.
 //
 // Every change goes through the few mutators below, which keep the change tracking:
-// `version` moves with every visible change, and each text row remembers the version
-// of its last change, so that a presenter redraws only the rows that moved.
+// `version` moves with every visible change, and each text row and each of its cells
+// remembers the version of its last change, so that a presenter redraws only the
+// rows, or within them only the cells, that moved.
 
 #include <array>
 #include <cstddef>
@@ -154,6 +155,11 @@ public:
     std::uint64_t row_version(int row) const {
         return row_versions_[static_cast<std::size_t>(row - 1)];
     }
+    // The same for each cell of row `row`, column 1 first. A cell may count as changed
+    // when it was only written again, never the other way round.
+    const std::uint64_t* cell_versions(int row) const {
+        return &cell_versions_[static_cast<std::size_t>((row - 1) * text_columns)];
+    }
 
     // Whether the pixels of page cell (row, column) are known to be its glyph in its
     // colour; false means something else (a line) may be drawn there.
@@ -190,6 +196,8 @@ public:
 
 private:
     void mark_rows(int first_row, int last_row);
+    // Columns first..last (from 1) of one row.
+    void mark_cells(int row, int first_column, int last_column);
     void set_painted(int first_row, int last_row, bool painted);
     void mark_all_rows() { mark_rows(1, page_rows); }
     TextGrid& shown_grid() { return mode_ == DisplayMode::text ? text_screen_ : page_; }
@@ -207,6 +215,7 @@ private:
     std::uint64_t bells_ = 0;
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};
+    std::array<std::uint64_t, static_cast<std::size_t>(text_columns) * page_rows> cell_versions_{};
     // Per page cell: its pixels are its glyph in its colour. False only means unknown.
     std::array<bool, static_cast<std::size_t>(text_columns) * page_rows> painted_;
 };

@@ -4,6 +4,7 @@
 // bars) are drawn from those pixels as a left-fraction block, so that the boundary
 // between the bar's two colours falls on the right pixel column.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,6 +30,14 @@ struct TerminalCell {
     std::uint8_t background = colour::black;
     bool operator==(const TerminalCell&) const = default;
 };
+
+// Columns first..end - 1 of a row of cells, counted from 0; none when first == end.
+struct ColumnRange {
+    int first = 0;
+    int end = 0;
+};
+// For each row of the page, the columns of the cells that a rendering changed.
+using ChangedColumns = std::array<ColumnRange, page_rows>;
 
 // Whether the cell's pixels differ from its character painted in its colour.
 bool holds_line_pixels(const Screen& screen, int row, int column);

@@ -40,14 +40,28 @@ void FrameWriter::place(PageOnTerminal placement) {
 
 std::string FrameWriter::frame(std::span<const TerminalCell> cells,
                                std::optional<InputCursor> cursor) {
+    ChangedColumns every_column;
+    every_column.fill({0, text_columns});
+    return frame(cells, every_column, cursor);
+}
+
+std::string FrameWriter::frame(std::span<const TerminalCell> cells, const ChangedColumns& changed,
+                               std::optional<InputCursor> cursor) {
     std::string out;
+    const bool whole = whole_;
     if (whole_) clear(out);
-    for (std::size_t i = 0; i < cell_count && i < cells.size(); ++i) {
-        if (cells[i] == shown_[i]) continue;
-        if (codes_.skip_bottom_right && at_bottom_right_ && i == cell_count - 1) continue;
-        move_to(out, static_cast<int>(i) / text_columns, static_cast<int>(i) % text_columns, cells);
-        put(out, cells[i]);
-        shown_[i] = cells[i];
+    for (int row = 0; row < page_rows; ++row) {
+        const ColumnRange columns =
+            whole ? ColumnRange{0, text_columns} : changed[static_cast<std::size_t>(row)];
+        for (int column = columns.first; column < columns.end; ++column) {
+            const auto i = static_cast<std::size_t>(row * text_columns + column);
+            if (i >= cells.size()) break;
+            if (cells[i] == shown_[i]) continue;
+            if (codes_.skip_bottom_right && at_bottom_right_ && i == cell_count - 1) continue;
+            move_to(out, row, column, cells);
+            put(out, cells[i]);
+            shown_[i] = cells[i];
+        }
     }
     show_cursor(out, cursor);
     return out;

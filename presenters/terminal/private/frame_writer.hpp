@@ -29,6 +29,10 @@ public:
     // terminal's cursor at the line input's editing position (a cell of the page,
     // from 1), if any; empty when the terminal already shows it.
     std::string frame(std::span<const TerminalCell> cells, std::optional<InputCursor> cursor);
+    // The same, where only the `changed` columns of each row may differ from the
+    // frame before: only those are compared, unless the frame is whole.
+    std::string frame(std::span<const TerminalCell> cells, const ChangedColumns& changed,
+                      std::optional<InputCursor> cursor);
 
     // The screen cleared but for one line of text at the top; the next frame is whole.
     std::string notice(std::string_view text);

@@ -341,17 +341,10 @@ void TerminalPresenter::refresh(const Screen& screen) {
         title_note_shown_ = screen.title_note();
     }
     if (!too_small_) {
-        if (frame_changed(rendered_, screen)) render(screen);
-        out += writer_->frame(cells_, cursor_of(screen));
+        const ChangedColumns& changed = rendered_.update(screen, look_);
+        out += writer_->frame(rendered_.cells(), changed, cursor_of(screen));
     }
     send(out);
-}
-
-// Only the rows that changed since the last rendering are rendered again.
-void TerminalPresenter::render(const Screen& screen) {
-    cells_.resize(static_cast<std::size_t>(page_rows * text_columns));
-    render_rows(screen, look_, rows_changed_after(rendered_, screen), cells_);
-    rendered_ = {&screen, screen.version()};
 }
 
 void TerminalPresenter::send(const std::string& bytes) {

@@ -16,6 +16,7 @@
 #include "presenters/frame_tracking.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
 #include "presenters/terminal/private/frame_writer.hpp"
+#include "presenters/terminal/private/rendered_page.hpp"
 #include "presenters/terminal/private/terminal_keys.hpp"
 #include "presenters/terminal/private/terminal_restore.hpp"
 #include "presenters/terminal/terminal_presenter.hpp"
@@ -64,7 +65,6 @@ private:
     void push_keys(const std::vector<Key>& decoded, KeyQueue& keys);
     void follow_size();
     void refresh(const Screen& screen);
-    void render(const Screen& screen);
     void send(const std::string& bytes);
 
     TerminalOptions options_;
@@ -87,9 +87,7 @@ private:
     std::uint64_t bells_rung_ = 0;
     std::string title_note_shown_;
     bool title_saved_ = false;
-    // The screen that cells_ was rendered from, to render only the rows it changed.
-    ShownFrame rendered_;
-    std::vector<TerminalCell> cells_;
+    RenderedPage rendered_;
 };
 
 }  // namespace lf

@@ -1,0 +1,47 @@
+#pragma once
+// The terminal cells of what the screen shows, kept from frame to frame: each
+// rendering renders again only the cells that the screen marks as changed since
+// the one before, and tells the frame writer which columns of each row it changed.
+// A marked cell whose text cell and pixels are what they were when it was last
+// rendered (the screen marks a cell written twice over, to blank and back) renders
+// as it did, so it is left as it is.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "presenters/frame_tracking.hpp"
+#include "presenters/terminal/private/cell_rendering.hpp"
+
+namespace lf {
+
+class RenderedPage {
+public:
+    RenderedPage();
+
+    // Renders what changed since the last call (everything, the first time or for
+    // another screen); the columns of each row whose cells changed.
+    const ChangedColumns& update(const Screen& screen, TerminalLook look);
+
+    std::span<const TerminalCell> cells() const { return cells_; }
+
+private:
+    // Whether cell `index` of the page is as it was when last rendered.
+    bool as_rendered(const Screen& screen, std::size_t index) const;
+    void keep_as_rendered(const Screen& screen, std::size_t index);
+
+    ShownFrame rendered_;
+    std::optional<DisplayMode> mode_;
+    TerminalLook look_;
+    // What each cell was rendered from: its text cell, whether it showed its glyph
+    // and, where it did not, its pixels.
+    std::vector<TextCell> sources_;
+    std::vector<bool> showed_glyph_;
+    std::vector<std::uint8_t> pixels_;
+    // Each cell as rendered on its own, before the gaps between words are coloured.
+    std::vector<TerminalCell> alone_;
+    std::vector<TerminalCell> cells_;
+    ChangedColumns changed_{};
+};
+
+}  // namespace lf

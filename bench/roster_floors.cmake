@@ -1,6 +1,8 @@
 # The roster tool's floors: the least work its import and its JSON export could do,
 # which its benchmarks run beside it in the same run.
 add_executable(import_floor floors/import_floor.cpp)
+target_include_directories(import_floor PRIVATE ${CSV_INCLUDE_DIR})
+target_link_libraries(import_floor PRIVATE ${CSV_LIBRARY})
 add_executable(export_json_floor floors/export_json_floor.cpp)
 target_link_libraries(export_json_floor PRIVATE leatherfist_core)
 

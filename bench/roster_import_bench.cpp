@@ -1,9 +1,13 @@
 // The import of a whole roster: a 1,000,000-record roster (the sample's boxers over
 // and over) and its CSV in export's format with every boxer's rank changed, imported
 // by leatherfist-roster with --no-backup and by its floor (bench/floors/import_floor.cpp),
-// turn about, each on a fresh copy of the roster. Prints the wall time and peak memory
-// of every run, then each one's median and spread, the ratio of the medians and the
-// goals beside them; both must leave the same roster.
+// turn about, each on a fresh copy of the roster. The floor splits the rows by hand,
+// as the goal's C loop does; the same floor with libcsv (which the tool must parse
+// with) shows how much of the ratio is the library's. Prints the wall time and peak
+// memory of every run, then each one's median and spread, the ratios of the medians
+// and the goals beside them; all must leave the same roster.
+
+#include <malloc.h>
 
 #include "bench_process.hpp"
 
@@ -87,13 +91,15 @@ struct Runs {
 void run_once(const std::vector<std::string>& argv, const std::filesystem::path& kept,
               const std::filesystem::path& roster, Runs& runs, const char* label, int run) {
     std::filesystem::copy_file(kept, roster, std::filesystem::copy_options::overwrite_existing);
+    // A child's peak counts the pages it shares with this process until its exec.
+    ::malloc_trim(0);
     const auto start = Clock::now();
     lf::bench::Child child{Launch(argv)};
     const lf::bench::Exit& exit = child.wait();
     runs.seconds.push_back(lf::bench::seconds_of(Clock::now() - start));
     runs.peaks.push_back(static_cast<double>(exit.peak_rss_kib()) / 1024.0);
     if (!exit.clean()) lf::bench::fail(std::string(label) + " failed");
-    std::printf("run %d, %-6s %.3f s, peak RSS %.1f MiB\n", run + 1, label, runs.seconds.back(),
+    std::printf("run %d, %-12s %.3f s, peak RSS %.1f MiB\n", run + 1, label, runs.seconds.back(),
                 runs.peaks.back());
 }
 
@@ -147,28 +153,33 @@ int main(int argc, char** argv) {
                                             "import",         "--no-backup", csv.string()};
         const std::vector<std::string> floor{LF_IMPORT_FLOOR_BINARY, folder.roster().string(),
                                              csv.string()};
+        const std::vector<std::string> libcsv_floor{LF_IMPORT_FLOOR_BINARY, "--libcsv",
+                                                    folder.roster().string(), csv.string()};
         Runs tool_runs;
         Runs floor_runs;
+        Runs libcsv_runs;
         for (int run = 0; run < options.runs; ++run) {
             run_once(tool, kept, folder.roster(), tool_runs, "tool", run);
             if (run == 0) check_new_ranks(kept, folder.roster(), "the tool");
             run_once(floor, kept, folder.roster(), floor_runs, "floor", run);
             if (run == 0) check_new_ranks(kept, folder.roster(), "the floor");
+            run_once(libcsv_floor, kept, folder.roster(), libcsv_runs, "libcsv floor", run);
+            if (run == 0) check_new_ranks(kept, folder.roster(), "the libcsv floor");
         }
 
         const double time = lf::bench::median(tool_runs.seconds);
-        const double floor_time = lf::bench::median(floor_runs.seconds);
-        const double ratio = time / floor_time;
+        const double ratio = time / lf::bench::median(floor_runs.seconds);
+        const double libcsv_ratio = time / lf::bench::median(libcsv_runs.seconds);
         const double peak = *std::max_element(tool_runs.peaks.begin(), tool_runs.peaks.end());
         std::printf("import of %zu records, every rank changed (--no-backup):\n", options.records);
-        std::printf("  leatherfist-roster  %s; peak RSS %s\n",
-                    spread_of(tool_runs.seconds, "s").c_str(),
-                    spread_of(tool_runs.peaks, "MiB").c_str());
-        std::printf("  import_floor        %s; peak RSS %s\n",
-                    spread_of(floor_runs.seconds, "s").c_str(),
-                    spread_of(floor_runs.peaks, "MiB").c_str());
+        for (const auto& [label, runs] : {std::pair{"leatherfist-roster ", &tool_runs},
+                                          {"import_floor       ", &floor_runs},
+                                          {"  the same, libcsv ", &libcsv_runs}})
+            std::printf("  %s %s; peak RSS %s\n", label, spread_of(runs->seconds, "s").c_str(),
+                        spread_of(runs->peaks, "MiB").c_str());
         std::printf("  ratio to the floor %.2f (goal at most %.1f): %s\n", ratio, ratio_goal,
                     ratio <= ratio_goal ? "met" : "MISSED");
+        std::printf("  ratio to the floor parsing with libcsv %.2f\n", libcsv_ratio);
         std::printf("  highest peak RSS %.1f MiB (goal at most %.0f MiB): %s\n", peak,
                     memory_goal_mib, peak <= memory_goal_mib ? "met" : "MISSED");
     });

@@ -4,8 +4,12 @@
 // renamed over the roster. Rows must come in record order and the values be plain
 // digits (money may be "max"), as export writes them; anything else fails.
 //
-// import_floor ROSTER CSV
+// The rows are split by hand, or with --libcsv by libcsv with the tool's own settings
+// (strict, blanks kept), as the project parses CSV only with libcsv.
+//
+// import_floor [--libcsv] ROSTER CSV
 
+#include <csv.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,23 +146,68 @@ void apply(Roster& r, const ColumnKind* kinds, int columns, const char* const* s
     }
 }
 
-}  // namespace
+// The fields of the row libcsv is reading, kept in one buffer until the row ends.
+struct LibcsvRow {
+    Roster* roster = nullptr;
+    bool header_read = false;
+    ColumnKind kinds[column_limit];
+    int columns = 0;
+    int fields = 0;
+    std::string text;
+    long offsets[column_limit + 1] = {};
+};
 
-int main(int argc, char** argv) {
-    if (argc != 3) fail("usage: import_floor ROSTER CSV");
-    const std::string roster_path = argv[1];
-    Roster r;
-    r.fd = ::open(roster_path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (r.fd < 0 || ::fstat(r.fd, &info) != 0) fail("cannot open the roster");
-    r.length = info.st_size;
-    const std::string copy_path = roster_path + ".tmp-floor";
-    r.copy = ::open(copy_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (r.copy < 0) fail("cannot create the copy");
-    r.block = static_cast<unsigned char*>(std::malloc(block_records * record_size));
-    const int csv = ::open(argv[2], O_RDONLY | O_CLOEXEC);
-    if (csv < 0 || r.block == nullptr) fail("cannot open the CSV");
+void libcsv_field(void* data, std::size_t size, void* context) {
+    auto& row = *static_cast<LibcsvRow*>(context);
+    if (row.fields == column_limit) fail("a row of too many fields");
+    if (size > 0) row.text.append(static_cast<const char*>(data), size);
+    row.offsets[++row.fields] = static_cast<long>(row.text.size());
+}
 
+void libcsv_row(int, void* context) {
+    auto& row = *static_cast<LibcsvRow*>(context);
+    const char* starts[column_limit];
+    long sizes[column_limit];
+    for (int f = 0; f < row.fields; ++f) {
+        starts[f] = row.text.data() + row.offsets[f];
+        sizes[f] = row.offsets[f + 1] - row.offsets[f];
+    }
+    if (!row.header_read) {
+        row.header_read = true;
+        row.columns = row.fields;
+        for (int c = 0; c < row.columns; ++c)
+            row.kinds[c] = kind_of(std::string(starts[c], static_cast<size_t>(sizes[c])));
+    } else {
+        if (row.fields != row.columns) fail("a row of another width than the header");
+        apply(*row.roster, row.kinds, row.columns, starts, sizes);
+    }
+    row.fields = 0;
+    row.text.clear();
+}
+
+int no_space(unsigned char) {
+    return 0;
+}
+
+void read_with_libcsv(Roster& r, int csv) {
+    csv_parser parser{};
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_space_func(&parser, no_space);
+    LibcsvRow row;
+    row.roster = &r;
+    constexpr long buffer_size = 1 << 16;
+    char buffer[buffer_size];
+    for (ssize_t got; (got = ::read(csv, buffer, buffer_size)) != 0;) {
+        if (got < 0) fail("cannot read the CSV");
+        if (csv_parse(&parser, buffer, static_cast<size_t>(got), libcsv_field, libcsv_row, &row) !=
+            static_cast<size_t>(got))
+            fail("not CSV");
+    }
+    if (csv_fini(&parser, libcsv_field, libcsv_row, &row) != 0) fail("not CSV");
+    csv_free(&parser);
+}
+
+void read_by_hand(Roster& r, int csv) {
     // A line at a time out of a buffer that keeps a partial line for the next read.
     constexpr long buffer_size = 1 << 20;
     char* buffer = static_cast<char*>(std::malloc(buffer_size));
@@ -221,6 +270,32 @@ int main(int argc, char** argv) {
         held = end - at;
         if (held >= buffer_size) fail("a line longer than the buffer");
         std::memmove(buffer, buffer + at, static_cast<size_t>(held));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool libcsv = argc == 4 && std::strcmp(argv[1], "--libcsv") == 0;
+    if (argc != 3 && !libcsv) fail("usage: import_floor [--libcsv] ROSTER CSV");
+    if (libcsv) ++argv;
+    const std::string roster_path = argv[1];
+    Roster r;
+    r.fd = ::open(roster_path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (r.fd < 0 || ::fstat(r.fd, &info) != 0) fail("cannot open the roster");
+    r.length = info.st_size;
+    const std::string copy_path = roster_path + ".tmp-floor";
+    r.copy = ::open(copy_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (r.copy < 0) fail("cannot create the copy");
+    r.block = static_cast<unsigned char*>(std::malloc(block_records * record_size));
+    const int csv = ::open(argv[2], O_RDONLY | O_CLOEXEC);
+    if (csv < 0 || r.block == nullptr) fail("cannot open the CSV");
+
+    if (libcsv) {
+        read_with_libcsv(r, csv);
+    } else {
+        read_by_hand(r, csv);
     }
     // The rest of the roster, as it is.
     const long records = (r.length + record_size - 1) / record_size;

@@ -1,15 +1,18 @@
-// The save of many records in two stages, both under one lock: check every changed
-// record against its digest, then write a whole new roster with the changes, run by
-// run of neighbouring records, and put it in place of the old (roster_replace), so
-// that the roster is only ever the old file or the new one.
+// The save of many records, under one lock: a whole new roster is written with the
+// changes, run by run of neighbouring records, each changed record checked against
+// its digest as its run is read, and put in place of the old (roster_replace) only
+// when every one was still as read, so that the roster is only ever the old file or
+// the new one.
 
 #include "roster/roster_changes.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "roster/change_spool.hpp"
 #include "roster/save_steps.hpp"
 
 namespace lf {
@@ -22,24 +25,23 @@ std::uint64_t offset_of(std::uint64_t record_number) {
     return (record_number - 1) * static_cast<std::uint64_t>(record_size);
 }
 
-// Records that follow each other without a gap: changes[first, last).
-struct Run {
-    std::size_t first = 0;
-    std::size_t last = 0;
-};
+// Changes to records that follow each other without a gap, by record number.
+using Run = std::vector<RecordChange>;
 
-std::vector<Run> runs_of(const std::vector<RecordChange>& changes) {
-    std::vector<Run> runs;
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const bool joins = !runs.empty() && i - runs.back().first < run_limit &&
-                           changes[i].record_number == changes[i - 1].record_number + 1;
-        if (joins) {
-            runs.back().last = i + 1;
-        } else {
-            runs.push_back({i, i + 1});
+// Calls visit(run) for each run of the changes, by record number.
+void for_each_run(ChangeSpool& changes, const std::function<void(const Run&)>& visit) {
+    Run run;
+    run.reserve(run_limit);
+    changes.for_each_sorted([&](const RecordChange& change) {
+        const bool joins = !run.empty() && run.size() < run_limit &&
+                           change.record_number == run.back().record_number + 1;
+        if (!joins && !run.empty()) {
+            visit(run);
+            run.clear();
         }
-    }
-    return runs;
+        run.push_back(change);
+    });
+    if (!run.empty()) visit(run);
 }
 
 // The run's whole records as the file holds them, zero past its end.
@@ -48,18 +50,15 @@ struct RunBytes {
     std::uint64_t offset = 0;  // of the run's first record
 };
 
-void read_run(const RosterFile& roster, const std::vector<RecordChange>& changes, const Run& run,
-              RunBytes& into) {
-    into.offset = offset_of(changes[run.first].record_number);
-    into.bytes.assign((run.last - run.first) * record_size, 0);
+void read_run(const RosterFile& roster, const Run& run, RunBytes& into) {
+    into.offset = offset_of(run.front().record_number);
+    into.bytes.assign(run.size() * record_size, 0);
     read_at(roster, into.bytes.data(), into.bytes.size(), into.offset);
 }
 
 // The number of the first record in the run that no longer holds what was read, or 0.
-std::uint64_t changed_record_in(const std::vector<RecordChange>& changes, const Run& run,
-                                const RunBytes& now, std::uint64_t file_length) {
-    for (std::size_t i = run.first; i < run.last; ++i) {
-        const RecordChange& change = changes[i];
+std::uint64_t changed_record_in(const Run& run, const RunBytes& now, std::uint64_t file_length) {
+    for (const RecordChange& change : run) {
         const std::uint64_t offset = offset_of(change.record_number);
         const std::uint64_t length =
             file_length > offset ? std::min<std::uint64_t>(record_size, file_length - offset) : 0;
@@ -128,34 +127,35 @@ void apply_new_cells(WorkingRecord& record, const RecordChange& change) {
         record[editable_cells[i]] = change.new_cells[i];
 }
 
-std::filesystem::path save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,
+std::filesystem::path save_roster_changes(RosterFile& roster, ChangeSpool& changes,
                                           BackupPolicy backups, const LockNotice& notice) {
     check_writable(roster);
     if (changes.empty()) return {};
-    std::sort(changes.begin(), changes.end(), [](const RecordChange& a, const RecordChange& b) {
-        return a.record_number < b.record_number;
-    });
     lock_current_roster(roster, notice);
     check_same_file(roster);
     const std::uint64_t old_length = saved_file_length(roster);
-    const std::vector<Run> runs = runs_of(changes);
     RunBytes buffer;
-    for (const Run& run : runs) {
-        read_run(roster, changes, run, buffer);
-        if (const std::uint64_t changed = changed_record_in(changes, run, buffer, old_length))
-            refuse_changed(roster, changed);
-    }
+    // Each run is checked as it is read for the new roster: a record changed meanwhile
+    // refuses the save while the new roster is still a temporary file, which goes.
     return replace_roster(roster, backups, [&](int fd) {
-        for (const Run& run : runs) {
-            read_run(roster, changes, run, buffer);
-            for (std::size_t i = run.first; i < run.last; ++i)
-                put_cells(buffer, changes[i], changes[i].new_cells);
+        for_each_run(changes, [&](const Run& run) {
+            read_run(roster, run, buffer);
+            if (const std::uint64_t changed = changed_record_in(run, buffer, old_length))
+                refuse_changed(roster, changed);
+            for (const RecordChange& change : run) put_cells(buffer, change, change.new_cells);
             // Past the old end the file grows to just behind the last record's cell 158.
             const Written written = write_span(fd, buffer, UINT64_MAX);
             if (written.error != 0)
                 fail_save(roster, "cannot write", written.error, nothing_written);
-        }
+        });
     });
+}
+
+std::filesystem::path save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,
+                                          BackupPolicy backups, const LockNotice& notice) {
+    ChangeSpool spool;
+    for (const RecordChange& change : changes) spool.add(change);
+    return save_roster_changes(roster, spool, backups, notice);
 }
 
 }  // namespace lf

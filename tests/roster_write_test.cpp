@@ -615,5 +615,62 @@ TEST_F(RosterWriteTest, AFailedWriteLeavesTheOldRosterAndSaysSo) {
               2);
 }
 
+// More changes than are held in memory go through a temporary file: a write that fails
+// leaves the roster as it was and says what it would have changed, record by record in
+// order, though the rows came last to first; the same import then writes them all, and
+// a dry run says them in the file's order.
+TEST_F(RosterWriteTest, AnImportOfManyChangesInAnyOrderIsAllOrNothing) {
+    constexpr int count = 5000;
+    std::vector<std::uint8_t> many;
+    std::vector<std::uint8_t> changed;
+    std::string csv = "record,name,rank\n";
+    std::vector<std::string> lines(count);
+    for (int i = count; i >= 1; --i) {
+        const BoxerSpec boxer{.name = "Boxer " + std::to_string(i), .rank = 1 + i % 51};
+        const int rank = boxer.rank % 51 + 1;
+        csv += std::to_string(i) + "," + boxer.name + "," + std::to_string(rank) + "\n";
+        lines[static_cast<std::size_t>(i - 1)] = "record " + std::to_string(i) + " (" + boxer.name +
+                                                 "): rank " + std::to_string(boxer.rank) + " -> " +
+                                                 std::to_string(rank) + "\n";
+    }
+    for (int i = 1; i <= count; ++i) {
+        const auto record =
+            test::make_record({.name = "Boxer " + std::to_string(i), .rank = 1 + i % 51});
+        many.insert(many.end(), record.begin(), record.end());
+        changed.insert(changed.end(), record.begin(), record.end());
+        put(changed, i, cell::rank, (1 + i % 51) % 51 + 1);
+    }
+    std::string in_order;
+    for (const std::string& line : lines) in_order += line;
+    std::string given_order;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) given_order += *line;
+    const std::string changes = file("many.csv", csv).string();
+    test::write_bytes(folder.roster(), many);
+
+    // A file size limit of 512 KiB stops the new roster of 1 MB, not the changes' file.
+    std::vector<std::string> limited{
+        "/bin/bash",      "-c",          "ulimit -f 512; trap '' XFSZ; exec \"$0\" \"$@\"",
+        LF_ROSTER_BINARY, "-C",          folder.path().string(),
+        "import",         "--no-backup", changes};
+    const auto failed = run_program(limited);
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_EQ(failed.err, "leatherfist-roster: cannot write " + folder.roster().string() +
+                              ": File too large; nothing was written\n");
+    EXPECT_EQ(failed.out, in_order + "would change 5000 fields of 5000 boxers; the write failed\n");
+    EXPECT_EQ(test::read_bytes(folder.roster()), many);
+
+    const auto dry_run = roster_tool({"import", "--dry-run", changes});
+    EXPECT_EQ(dry_run.exit_status, 0) << dry_run.err;
+    EXPECT_EQ(dry_run.out, given_order +
+                               "would change 5000 fields of 5000 boxers; nothing was written "
+                               "(dry run)\n");
+
+    const auto written = roster_tool({"import", "--no-backup", changes});
+    EXPECT_EQ(written.exit_status, 0) << written.err;
+    EXPECT_EQ(written.out, in_order + "changed 5000 fields of 5000 boxers in " +
+                               folder.roster().string() + "\n");
+    EXPECT_EQ(test::read_bytes(folder.roster()), changed);
+}
+
 }  // namespace
 }  // namespace lf

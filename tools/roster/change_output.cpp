@@ -7,6 +7,7 @@
 #include "tools/roster/command_line.hpp"
 #include "tools/roster/field_values.hpp"
 #include "tools/roster/roster_access.hpp"
+#include "tools/roster/text_output.hpp"
 
 namespace lf {
 namespace {
@@ -15,45 +16,87 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The field lines go out in large pieces, as an import may print a million. A
+// failing stream is the stream's own business, as for the closing line.
+constexpr std::size_t lines_piece = 64 * 1024;
+
+struct ChangeLinesOut {
+    ChangeLines lines;
+    TextSink& out;
+    std::string text;
+    std::string name;  // of the record being printed, kept for its room
+};
+
+void hand_over(ChangeLinesOut& printed) {
+    if (!printed.text.empty()) printed.out.write(printed.text);
+    printed.text.clear();
+}
+
 // The fields that differ, one line each unless the lines are left out; returns how
 // many. The record is read again for its name; its editable cells come from the
 // change, so that it reads the same before and after the write.
-std::uint64_t print_change(RosterFile& roster, const RecordChange& change, ChangeLines lines,
-                           TextSink& out) {
+std::uint64_t print_change(RosterFile& roster, const RecordChange& change, ChangeLinesOut& out) {
     WorkingRecord before;
     read_record(roster, change.record_number, before);
     for (std::size_t i = 0; i < editable_cells.size(); ++i)
         before.cells[static_cast<std::size_t>(editable_cells[i])] = change.old_cells[i];
     WorkingRecord after = before;
     apply_new_cells(after, change);
-    const std::string name = name_text_of(before);
+    bool named = false;
     std::uint64_t fields = 0;
     for (Column column : writable_columns) {
         const std::uint32_t old_value = stored_value(before, column);
         const std::uint32_t new_value = stored_value(after, column);
         if (old_value == new_value) continue;
-        if (lines == ChangeLines::each)
-            out << "record " << change.record_number << " (" << name << "): " << column_name(column)
-                << ' ' << old_value << " -> " << new_value << '\n';
         ++fields;
+        if (out.lines == ChangeLines::none) continue;
+        if (!named) {
+            out.name.clear();
+            append_name_text(out.name, before);
+            named = true;
+        }
+        std::string& text = out.text;
+        text += "record ";
+        append_number(text, change.record_number);
+        text += " (";
+        text += out.name;
+        text += "): ";
+        text += column_name(column);
+        text += ' ';
+        append_number(text, old_value);
+        text += " -> ";
+        append_number(text, new_value);
+        text += '\n';
     }
+    if (out.text.size() >= lines_piece) hand_over(out);
     return fields;
 }
 
-std::uint64_t print_changes(RosterFile& roster, const std::vector<RecordChange>& changes,
+enum class Order { given, by_record };
+
+std::uint64_t print_changes(RosterFile& roster, ChangeSpool& changes, Order order,
                             ChangeLines lines, TextSink& out) {
+    ChangeLinesOut printed{lines, out, {}, {}};
     std::uint64_t fields = 0;
-    for (const RecordChange& change : changes) fields += print_change(roster, change, lines, out);
+    const auto print = [&](const RecordChange& change) {
+        fields += print_change(roster, change, printed);
+    };
+    if (order == Order::given) {
+        for (const RecordChange& change : changes) print(change);
+    } else {
+        changes.for_each_sorted(print);
+    }
+    hand_over(printed);
     return fields;
 }
 
 // The save closes the roster; the lines after it read the file the name means now.
-std::uint64_t print_changes_again(const RosterFile& saved, const std::vector<RecordChange>& changes,
-                                  ChangeLines lines, TextSink& out) {
+std::uint64_t print_changes_again(const RosterFile& saved, ChangeSpool& changes, ChangeLines lines,
+                                  TextSink& out) {
     RosterFile again;
     again.path = roster_path(saved);
     open_existing_roster(again, RosterAccess::read_only);
-    return print_changes(again, changes, lines, out);
+    return print_changes(again, changes, Order::by_record, lines, out);
 }
 
 std::string what_changes(std::uint64_t fields, std::size_t boxers) {
@@ -74,15 +117,15 @@ RosterAccess access_for(WriteMode write) {
     return write == WriteMode::dry_run ? RosterAccess::read_only : RosterAccess::read_write;
 }
 
-int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, WriteMode write,
-                   BackupPolicy backup, Streams streams) {
+int print_and_save(RosterFile& roster, ChangeSpool& changes, WriteMode write, BackupPolicy backup,
+                   Streams streams) {
     if (changes.empty()) {
         streams.out << "nothing to change; nothing was written\n";
         return 0;
     }
     if (write == WriteMode::dry_run) {
         const std::uint64_t fields =
-            print_changes(roster, changes, streams.change_lines, streams.out);
+            print_changes(roster, changes, Order::given, streams.change_lines, streams.out);
         streams.out << "would change " << what_changes(fields, changes.size())
                     << "; nothing was written (dry run)\n";
         return 0;

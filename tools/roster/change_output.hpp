@@ -2,9 +2,7 @@
 // The end of `set` and `import`: the changes written all at once unless it is a dry
 // run, then printed field by field.
 
-#include <vector>
-
-#include "roster/roster_changes.hpp"
+#include "roster/change_spool.hpp"
 #include "roster/roster_file.hpp"
 #include "tools/roster/commands.hpp"
 
@@ -19,8 +17,8 @@ RosterAccess access_for(WriteMode write);
 // same lines, and so does a failed save before its Failure goes on, each closed by
 // "would change". Returns the exit status: 128 + the signal when one came during the
 // save, which it held back until the save was done (the field lines are then left out).
-int print_and_save(RosterFile& roster, std::vector<RecordChange>& changes, WriteMode write,
-                   BackupPolicy backup, Streams streams);
+int print_and_save(RosterFile& roster, ChangeSpool& changes, WriteMode write, BackupPolicy backup,
+                   Streams streams);
 
 // Tells standard error, once, that a save waits for another program's lock.
 LockNotice lock_notice_to(TextSink& err);

@@ -6,21 +6,10 @@
 
 namespace lf {
 
-const char* column_name(Column column) {
-    if (column == Column::record) return "record";
-    if (column == Column::complete) return "complete";
-    return rule_of(*field_of(column)).name;
-}
-
 std::optional<Column> column_named(std::string_view name) {
     for (Column column : all_columns)
         if (name == column_name(column)) return column;
     return std::nullopt;
-}
-
-std::optional<Field> field_of(Column column) {
-    if (column == Column::record || column == Column::complete) return std::nullopt;
-    return static_cast<Field>(static_cast<int>(column) - column_of_field(Field::name));
 }
 
 std::optional<FieldRange> writable_range(Column column) {
@@ -29,13 +18,22 @@ std::optional<FieldRange> writable_range(Column column) {
     return rule_of(*field).writable;
 }
 
-std::string name_text_of(const WorkingRecord& record) {
+void append_name_text(std::string& out, const WorkingRecord& record) {
     const std::span<const std::uint8_t> bytes = name_bytes_of(record);
+    out.reserve(out.size() + bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        // Printable ASCII is the same in code page 437 and UTF-8.
+        if (byte >= 0x20 && byte < 0x7F)
+            out += static_cast<char>(byte);
+        else
+            append_utf8(out, byte == 0 ? U'\u2400' : unicode_of_cp437(byte));
+    }
+}
+
+std::string name_text_of(const WorkingRecord& record) {
     std::string text;
     // Appended in place: the export decodes a million names this way.
-    text.reserve(bytes.size());
-    for (const std::uint8_t byte : bytes)
-        append_utf8(text, byte == 0 ? U'\u2400' : unicode_of_cp437(byte));
+    append_name_text(text, record);
     return text;
 }
 

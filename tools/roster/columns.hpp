@@ -48,11 +48,20 @@ inline constexpr std::array<Column, column_count> all_columns = [] {
     return columns;
 }();
 
-const char* column_name(Column column);
 std::optional<Column> column_named(std::string_view name);
 
-// The field a column shows; none for record and complete.
-std::optional<Field> field_of(Column column);
+// The field a column shows; none for record and complete. Inline, as an import asks
+// it for every value of a million rows.
+constexpr std::optional<Field> field_of(Column column) {
+    if (column == Column::record || column == Column::complete) return std::nullopt;
+    return static_cast<Field>(static_cast<int>(column) - column_of_field(Field::name));
+}
+
+constexpr const char* column_name(Column column) {
+    if (column == Column::record) return "record";
+    if (column == Column::complete) return "complete";
+    return rule_of(*field_of(column)).name;
+}
 
 // The values a writer may give a column; nullopt for a read-only one.
 std::optional<FieldRange> writable_range(Column column);
@@ -76,6 +85,8 @@ BoxerRow row_of(const WorkingRecord& record, std::uint64_t record_number,
 // shows for them, so that no byte of a roster reaches a terminal or a spreadsheet
 // as a control character.
 std::string name_text_of(const WorkingRecord& record);
+// The same text appended to `out`, for callers that keep one string for many names.
+void append_name_text(std::string& out, const WorkingRecord& record);
 
 // The value of a numeric column (every column but name and complete).
 std::uint64_t number_in(const BoxerRow& row, Column column);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,7 +79,8 @@ void add_field(void* data, std::size_t size, void* context) {
         reading.header_names.emplace_back(text);
         return;
     }
-    const bool blank = without_blanks(text).empty();
+    const bool blank =
+        std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
     reading.row_has_value = reading.row_has_value || !blank;
     if (index >= reading.header.size() || !reading.header[index]) {
         if (!blank && !reading.stray_field) reading.stray_field = index;
@@ -86,7 +88,10 @@ void add_field(void* data, std::size_t size, void* context) {
     }
     ImportValue& value = reading.row.values[*reading.header[index]];
     value.kind = ValueKind::csv_text;
-    value.text.assign(text);
+    // clear and append: the slot's string keeps its room from row to row, and append
+    // takes a shorter way than assign, which allows for the text being its own.
+    value.text.clear();
+    value.text.append(text);
     value.line = reading.row_line;
 }
 
@@ -157,9 +162,10 @@ int no_space(unsigned char) {
     return 0;
 }
 
-// What ends a row outside quotes. Between rows the parser passes over these bytes,
-// so a row begins with the first byte after them.
-int is_line_end(unsigned char c) {
+// What ends a row outside quotes, as libcsv's own test (CR or LF), which costs no call
+// a byte. Between rows the parser passes over these bytes, so a row begins with the
+// first byte after them.
+bool is_line_end(unsigned char c) {
     return c == '\r' || c == '\n';
 }
 
@@ -168,7 +174,6 @@ struct Parser {
     Parser() {
         csv_init(&state, CSV_STRICT | CSV_STRICT_FINI);
         csv_set_space_func(&state, no_space);
-        csv_set_term_func(&state, is_line_end);
         csv_set_realloc_func(&state, bounded_realloc);
     }
     Parser(const Parser&) = delete;
@@ -212,8 +217,19 @@ void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
         // A spreadsheet may put a byte order mark first.
         if (at_start && rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
         at_start = false;
+        // The next LF is looked for once and kept until passed, the CR before it each
+        // line: two memchr calls, as find_first_of looks every byte up in the set of two.
+        const char* next_lf = nullptr;
         while (!rest.empty()) {
-            const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size() - 1);
+            if (next_lf == nullptr || next_lf < rest.data()) {
+                next_lf = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
+                if (next_lf == nullptr) next_lf = rest.data() + rest.size();
+            }
+            const auto before = static_cast<std::size_t>(next_lf - rest.data());
+            const auto* cr = static_cast<const char*>(std::memchr(rest.data(), '\r', before));
+            const std::size_t line_end =
+                cr != nullptr ? static_cast<std::size_t>(cr - rest.data()) : before;
+            const std::size_t end = std::min(line_end, rest.size() - 1);
             if (!feed(parser, reading, rest.substr(0, end + 1))) return;
             if (rest[end] == '\n') ++reading.line;
             rest.remove_prefix(end + 1);

@@ -35,11 +35,6 @@ Result<std::uint32_t> value_for(Column column, std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::uint32_t stored_value(const WorkingRecord& record, Column column) {
-    const std::optional<Field> field = field_of(column);
-    return field ? value_of(record, *field) : 0;
-}
-
 std::string writable_column_names() {
     std::string names;
     for (Column column : writable_columns) {

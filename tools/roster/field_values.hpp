@@ -14,8 +14,16 @@ namespace lf {
 // in words that follow "FIELD: ".
 Result<std::uint32_t> value_for(Column column, std::string_view text);
 
-// What store() put into a writable column's cells.
-std::uint32_t stored_value(const WorkingRecord& record, Column column);
+// What store() put into a writable column's cells. Inline, as an import and its
+// report ask it a dozen times a row.
+inline std::uint32_t stored_value(const WorkingRecord& record, Column column) {
+    const std::optional<Field> field = field_of(column);
+    if (!field) return 0;
+    const FieldRule& rule = rule_of(*field);
+    if (rule.encoding == Encoding::byte) return record[rule.first_cell];
+    if (rule.encoding == Encoding::money) return money_of(record);
+    return value_of(record, *field);
+}
 
 // "rank, total_fights, ..., money": the columns a writer may change.
 std::string writable_column_names();

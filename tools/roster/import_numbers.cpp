@@ -82,9 +82,13 @@ std::optional<std::string> whole_decimal(std::string_view text) {
 }  // namespace
 
 std::string_view without_blanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    // Plain loops: find_first_not_of would look each byte up in the set of two.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && blank(text[first])) ++first;
+    while (last > first && blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 std::optional<std::string> whole_number_digits(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "common/failure.hpp"
@@ -30,6 +31,21 @@ std::string with_excerpt(std::string message, std::string_view value) {
     if (const std::size_t at = message.find(value); at != std::string::npos)
         message.replace(at, value.size(), shown);
     return message;
+}
+
+// The value of plain decimal digits, as export writes every number; nullopt for any
+// other form, which the general reading below takes.
+std::optional<std::uint32_t> plain_number(const ImportValue& value) {
+    if (value.kind != ValueKind::csv_text && value.kind != ValueKind::json_number)
+        return std::nullopt;
+    const std::string_view text = value.text;
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    std::uint32_t number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return number;
 }
 
 // The value as a number's text, or why it is none.
@@ -102,6 +118,9 @@ std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
         report_problem(check, row.line, "record", "missing: every row needs its record number");
         return 0;
     }
+    if (const std::optional<std::uint32_t> plain = plain_number(value);
+        plain && *plain != 0 && *plain <= check.records && check.seen.add(*plain))
+        return *plain;
     const Result<std::string_view> text = number_text(value);
     if (!text) {
         report_problem(check, value.line, "record", text.error());
@@ -134,7 +153,8 @@ struct Difference {
 
 // The revision of the row, when it has one and it is checked; false after a problem.
 bool check_revision(ImportCheck& check, const ImportRow& row, std::uint64_t number,
-                    const RevisionText& now, const std::optional<Difference>& difference) {
+                    const std::function<std::uint64_t()>& digest_as_read,
+                    const std::optional<Difference>& difference) {
     const ImportValue& value = row.revision();
     if (check.revisions == RevisionCheck::force) return true;
     // A hand-made row, or one whose revision was cleared, is taken as it is.
@@ -153,7 +173,7 @@ bool check_revision(ImportCheck& check, const ImportRow& row, std::uint64_t numb
     }
     // A row that would change nothing cannot undo a later edit, however stale: the
     // same file imported twice is "nothing to change".
-    if (*given == now || !difference) return true;
+    if (!difference || *given == revision_text(digest_as_read())) return true;
     report_row_problem(check, value.line,
                        "record " + std::to_string(number) +
                            " was changed since this file was exported (" +
@@ -260,14 +280,28 @@ std::string unknown_column_message() {
     return "not a column; the columns are " + names + ", " + revision_column;
 }
 
+namespace {
+
+// Whether the name given is the record's without decoding it: a name of printable
+// ASCII reads the same in code page 437 and UTF-8.
+bool same_plain_name(std::string_view given, const WorkingRecord& record) {
+    const std::span<const std::uint8_t> bytes = name_bytes_of(record);
+    if (given.size() != bytes.size()) return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] < 0x20 || bytes[i] >= 0x7F || static_cast<std::uint8_t>(given[i]) != bytes[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
 void check_row(ImportCheck& check, const ImportRow& row) {
     const std::uint64_t number = record_of(check, row);
     if (number == 0) return;
     WorkingRecord record;
     const std::size_t length = read_record(check.roster, number, record);
     const RecordBytes read = record.cells;
-    const RevisionText now = revision_text(revision_digest(record, length));
-    // The row as the tool shows it, made only when a read-only column asks for it: its
+    // The row as the tool shows it, made only when a name must be compared as text: its
     // name is the costly part, and a file of writable columns alone needs none.
     std::optional<BoxerRow> shown;
     const auto boxer = [&]() -> const BoxerRow& {
@@ -282,8 +316,8 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         if (name.kind != ValueKind::csv_text && name.kind != ValueKind::json_string) {
             report_problem(check, name.line, "name", visible_excerpt(name.text) + " is not a name");
             fine = false;
-        } else if (check.names == NameCheck::match && name.text != boxer().name &&
-                   name.text != name_as_csv_guards_it(boxer().name)) {
+        } else if (check.names == NameCheck::match && !same_plain_name(name.text, record) &&
+                   name.text != boxer().name && name.text != name_as_csv_guards_it(boxer().name)) {
             report_problem(check, name.line, "name",
                            in_quotes(name.text) + " is not the name of record " +
                                std::to_string(number) + ", " + in_quotes(boxer().name) +
@@ -293,27 +327,40 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     }
     for (Column column : {Column::height, Column::weight}) {
         const ImportValue& value = row[column];
-        if (value.kind != ValueKind::absent)
-            fine = check_same(check, value, column, std::to_string(number_in(boxer(), column)),
-                              number_text(value), digits_meant(number_text(value))) &&
-                   fine;
+        if (value.kind == ValueKind::absent) continue;
+        const std::uint32_t held = value_of(record, *field_of(column));
+        if (plain_number(value) == held) continue;
+        fine = check_same(check, value, column, std::to_string(held), number_text(value),
+                          digits_meant(number_text(value))) &&
+               fine;
     }
     if (const ImportValue& complete = row[Column::complete]; complete.kind != ValueKind::absent)
-        fine = check_same(check, complete, Column::complete, boxer().complete ? "true" : "false",
-                          complete_text(complete), truth_meant(complete)) &&
+        fine = check_same(check, complete, Column::complete,
+                          length == record.cells.size() ? "true" : "false", complete_text(complete),
+                          truth_meant(complete)) &&
                fine;
 
     for (Column column : writable_columns) {
         const ImportValue& value = row[column];
         if (value.kind == ValueKind::absent) continue;
+        // The roster's own value is taken back as it is, even one out of its range.
+        const std::uint32_t on_disk = stored_value(record, column);
+        const std::optional<std::uint32_t> plain = plain_number(value);
+        if (plain == on_disk) continue;
+        if (plain) {
+            const std::optional<FieldRange> range = writable_range(column);
+            if (range && *plain >= range->lowest && *plain <= range->highest) {
+                if (!difference) difference = Difference{column, on_disk};
+                store(record, column, *plain);
+                continue;
+            }
+        }
         // JSON gives money's "max" as a string.
         const bool max_money =
             column == Column::money && value.kind == ValueKind::json_string && value.text == "max";
         const Result<std::string_view> text =
             max_money ? Result<std::string_view>(value.text) : number_text(value);
         const std::optional<std::string> digits = max_money ? std::nullopt : digits_meant(text);
-        // The roster's own value is taken back as it is, even one out of its range.
-        const std::uint32_t on_disk = stored_value(record, column);
         if (digits && *digits == std::to_string(on_disk)) continue;
         const Result<std::uint32_t> parsed =
             text ? checked_value(column, without_blanks(*text), digits)
@@ -329,10 +376,12 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         }
         store(record, column, *parsed);
     }
-    fine = check_revision(check, row, number, now, difference) && fine;
+    // The change carries the digest of the record as read, which the revision is of.
+    const std::optional<RecordChange> change = change_between(number, read, length, record);
+    const auto digest = [&] { return change ? change->digest : digest_of(read.data(), length); };
+    fine = check_revision(check, row, number, digest, difference) && fine;
     if (!fine || check.problems > 0) return;
-    if (auto change = change_between(number, read, length, record))
-        check.changes.push_back(*change);
+    if (change) check.changes.add(*change);
 }
 
 }  // namespace lf

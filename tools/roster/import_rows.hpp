@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "roster/roster_changes.hpp"
+#include "roster/change_spool.hpp"
 #include "roster/roster_file.hpp"
 #include "tools/roster/columns.hpp"
 #include "tools/roster/commands.hpp"
@@ -70,7 +70,7 @@ struct ImportCheck {
     RecordRuns seen;  // the records given on earlier rows
     std::uint64_t problems = 0;
     bool stopped = false;  // the rest of the file is not read
-    std::vector<RecordChange> changes;
+    ChangeSpool changes;   // in memory up to a few thousand, then in a temporary file
 };
 
 // Prints "line L: FIELD: MESSAGE", FIELD and MESSAGE in their visible form; a value

@@ -17,9 +17,9 @@ int run_set(const RosterChoice& choice, const SetOptions& options, Streams strea
     const RecordBytes read = record.cells;
     for (const Assignment& assignment : options.assignments)
         store(record, assignment.column, assignment.value);
-    std::vector<RecordChange> changes;
+    ChangeSpool changes;
     if (auto change = change_between(options.record.value, read, length, record))
-        changes.push_back(*change);
+        changes.add(*change);
     return print_and_save(roster, changes, options.write, options.backup, streams);
 }
 

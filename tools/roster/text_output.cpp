@@ -1,5 +1,6 @@
 #include "tools/roster/text_output.hpp"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -25,7 +26,32 @@ void hand_over(OutputBuffer& buffer, Flush flush) {
                           (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
 }
 
+// Most values are one byte, so those come from a table of their digits; three
+// are always copied (the row buffer has room), and the length says how many count.
+struct SmallNumber {
+    std::array<char, 3> digits;
+    std::size_t length;
+};
+
+constexpr std::array<SmallNumber, 1000> small_numbers = [] {
+    std::array<SmallNumber, 1000> table{};
+    for (std::size_t value = 0; value < table.size(); ++value) {
+        SmallNumber& number = table[value];
+        number.length = value >= 100 ? 3 : value >= 10 ? 2 : 1;
+        for (std::size_t k = 0, rest = value; k < number.length; ++k, rest /= 10)
+            number.digits[number.length - 1 - k] = static_cast<char>('0' + rest % 10);
+    }
+    return table;
+}();
+
 }  // namespace
+
+char* put_number(char* at, std::uint64_t value) {
+    if (value >= small_numbers.size()) return std::to_chars(at, at + 20, value).ptr;
+    const SmallNumber& number = small_numbers[static_cast<std::size_t>(value)];
+    std::copy(number.digits.begin(), number.digits.end(), at);
+    return at + number.length;
+}
 
 void flush_output(OutputBuffer& buffer) {
     hand_over(buffer, Flush::now);

@@ -22,6 +22,9 @@ void flush_when_full(OutputBuffer& buffer);
 void flush_output(OutputBuffer& buffer);
 
 void append_number(std::string& out, std::uint64_t value);
+// Writes the digits at `at`, which has room for 20, and returns the end; up to 3
+// bytes past the end may be written too, as most values take one copy from a table.
+char* put_number(char* at, std::uint64_t value);
 // A column's value as text: the name as it is, complete as true or false.
 void append_value(std::string& out, const BoxerRow& row, Column column);
 std::string value_text(const BoxerRow& row, Column column);

@@ -6,6 +6,8 @@
 
 #include "roster/roster_changes.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -74,15 +76,18 @@ void put_cells(RunBytes& run, const RecordChange& change, const EditableCells& c
     for (std::size_t i = 0; i < editable_cells.size(); ++i) record[editable_cells[i]] = cells[i];
 }
 
-// The run's span from the first record's cell 31 to the last one's cell 158, or to
-// `end` of the file when that comes first.
-Written write_span(int fd, const RunBytes& run, std::uint64_t end) {
-    const std::uint64_t from = run.offset + editable_span_first;
+// The run's whole records as far as the old file held them; past its old end the
+// file grows to just behind the last record's cell 158. Returns where it ends.
+std::uint64_t write_run(const RosterFile& roster, int fd, const RunBytes& run,
+                        std::uint64_t old_length) {
     constexpr auto after_span = static_cast<std::uint64_t>(record_size - 1 - editable_span_last);
-    const std::uint64_t to = std::min(end, run.offset + run.bytes.size() - after_span);
-    if (to <= from) return {};
-    return write_at(fd, run.bytes.data() + editable_span_first, static_cast<std::size_t>(to - from),
-                    static_cast<off_t>(from));
+    const std::uint64_t run_end = run.offset + run.bytes.size();
+    const std::uint64_t end = std::min(run_end, std::max(old_length, run_end - after_span));
+    const Written written =
+        write_at(fd, run.bytes.data(), static_cast<std::size_t>(end - run.offset),
+                 static_cast<off_t>(run.offset));
+    if (written.error != 0) fail_save(roster, "cannot write", written.error, nothing_written);
+    return end;
 }
 
 [[noreturn]] void refuse_changed(const RosterFile& roster, std::uint64_t record_number) {
@@ -136,19 +141,28 @@ std::filesystem::path save_roster_changes(RosterFile& roster, ChangeSpool& chang
     const std::uint64_t old_length = saved_file_length(roster);
     RunBytes buffer;
     // Each run is checked as it is read for the new roster: a record changed meanwhile
-    // refuses the save while the new roster is still a temporary file, which goes.
-    return replace_roster(roster, backups, [&](int fd) {
-        for_each_run(changes, [&](const Run& run) {
-            read_run(roster, run, buffer);
-            if (const std::uint64_t changed = changed_record_in(run, buffer, old_length))
-                refuse_changed(roster, changed);
-            for (const RecordChange& change : run) put_cells(buffer, change, change.new_cells);
-            // Past the old end the file grows to just behind the last record's cell 158.
-            const Written written = write_span(fd, buffer, UINT64_MAX);
-            if (written.error != 0)
-                fail_save(roster, "cannot write", written.error, nothing_written);
-        });
-    });
+    // refuses the save while the new roster is still a temporary file, which goes. The
+    // bytes between the runs are copied as they are, so each byte is read once.
+    return replace_roster(
+        roster, backups,
+        [&](int fd) {
+            std::uint64_t copied = 0;  // the new roster holds the old bytes up to here
+            for_each_run(changes, [&](const Run& run) {
+                read_run(roster, run, buffer);
+                if (const std::uint64_t changed = changed_record_in(run, buffer, old_length))
+                    refuse_changed(roster, changed);
+                for (const RecordChange& change : run) put_cells(buffer, change, change.new_cells);
+                if (const int error = copy_between(roster, fd, copied, buffer.offset); error != 0)
+                    fail_save(roster, "cannot write", error, nothing_written);
+                copied = write_run(roster, fd, buffer, old_length);
+            });
+            if (const int error = copy_between(roster, fd, copied, old_length); error != 0)
+                fail_save(roster, "cannot write", error, nothing_written);
+            // The length, holes at the end included.
+            if (::ftruncate(fd, static_cast<off_t>(std::max(copied, old_length))) != 0)
+                fail_save(roster, "cannot write", errno, nothing_written);
+        },
+        OldBytes::by_rewrite);
 }
 
 std::filesystem::path save_roster_changes(RosterFile& roster, std::vector<RecordChange>& changes,

@@ -49,27 +49,9 @@ int copy_range(const RosterFile& roster, int fd, std::uint64_t from, std::uint64
     return 0;
 }
 
-// Copies the roster whole into `fd`; only the parts that hold data are read, so that
-// a sparse file stays sparse and quick to copy.
+// Copies the roster whole into `fd`, holes at the end included.
 int copy_whole(const RosterFile& roster, int fd, std::uint64_t length) {
-    std::vector<std::uint8_t> buffer(1 << 20);
-    std::uint64_t at = 0;
-    while (at < length) {
-        std::uint64_t start = at;
-        std::uint64_t end = length;
-#ifdef SEEK_DATA
-        const off_t data = ::lseek(roster.fd, static_cast<off_t>(at), SEEK_DATA);
-        if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
-        if (data >= 0) {
-            start = static_cast<std::uint64_t>(data);
-            const off_t hole = ::lseek(roster.fd, data, SEEK_HOLE);
-            if (hole >= 0) end = std::min<std::uint64_t>(length, static_cast<std::uint64_t>(hole));
-        }
-#endif
-        if (const int error = copy_range(roster, fd, start, end, buffer); error != 0) return error;
-        at = end;
-    }
-    // The length, holes at the end included.
+    if (const int error = copy_between(roster, fd, 0, length); error != 0) return error;
     if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return errno;
     return 0;
 }
@@ -121,6 +103,28 @@ bool has_no_hard_links(int error) {
 
 }  // namespace
 
+int copy_between(const RosterFile& roster, int fd, std::uint64_t from, std::uint64_t to) {
+    std::vector<std::uint8_t> buffer(1 << 20);
+    std::uint64_t at = from;
+    while (at < to) {
+        std::uint64_t start = at;
+        std::uint64_t end = to;
+#ifdef SEEK_DATA
+        const off_t data = ::lseek(roster.fd, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
+        if (data >= 0) {
+            start = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(data));
+            const off_t hole = ::lseek(roster.fd, data, SEEK_HOLE);
+            if (hole >= 0) end = std::min<std::uint64_t>(to, static_cast<std::uint64_t>(hole));
+        }
+#endif
+        if (start >= end) break;
+        if (const int error = copy_range(roster, fd, start, end, buffer); error != 0) return error;
+        at = end;
+    }
+    return 0;
+}
+
 std::filesystem::path replaced_path_of(const RosterFile& roster) {
     const std::filesystem::path path = roster_path(roster);
     std::error_code error;
@@ -155,7 +159,7 @@ std::filesystem::path keep_backup(const RosterFile& roster, const std::filesyste
 }
 
 std::filesystem::path replace_roster(RosterFile& roster, BackupPolicy policy,
-                                     const RosterRewrite& rewrite) {
+                                     const RosterRewrite& rewrite, OldBytes old_bytes) {
     const std::filesystem::path target = replaced_path_of(roster);
     const std::filesystem::path folder = folder_of(target);
     clear_leftovers(target);
@@ -163,9 +167,11 @@ std::filesystem::path replace_roster(RosterFile& roster, BackupPolicy policy,
 
     TemporaryFile fresh;
     create_temporary_beside(fresh, target);
-    if (const int error = copy_whole(roster, fresh.fd, static_cast<std::uint64_t>(old.st_size));
-        error != 0)
-        fail_save(roster, "cannot write", error, nothing_written);
+    if (old_bytes == OldBytes::copied_first) {
+        if (const int error = copy_whole(roster, fresh.fd, static_cast<std::uint64_t>(old.st_size));
+            error != 0)
+            fail_save(roster, "cannot write", error, nothing_written);
+    }
     rewrite(fresh.fd);
     keep_owner_and_mode(roster, fresh.fd, old);
     flush(roster, fresh.fd);

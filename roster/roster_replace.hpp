@@ -6,6 +6,7 @@
 // a roster and no second copy), and only then is the new one renamed over the name.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -28,12 +29,23 @@ void clear_leftovers(const std::filesystem::path& target);
 // Writes the changes into the new roster, open as `fd` and by then a copy of the old.
 using RosterRewrite = std::function<void(int fd)>;
 
+// Where the new roster's unchanged bytes come from: a copy of the old made before the
+// rewrite, or the rewrite itself, which copies what it leaves as it is (copy_between)
+// and gives the new roster its length.
+enum class OldBytes { copied_first, by_rewrite };
+
 // For a caller that holds the roster's lock and has made every check: builds the new
 // roster and puts it in place, then closes the old. Returns the backup kept (empty
 // when none). Every failure before the new roster takes the name says "nothing was
 // written", and then the roster is as it was.
 std::filesystem::path replace_roster(RosterFile& roster, BackupPolicy policy,
-                                     const RosterRewrite& rewrite);
+                                     const RosterRewrite& rewrite,
+                                     OldBytes old_bytes = OldBytes::copied_first);
+
+// Copies the bytes [from, to) of the roster into `fd` at the same place, reading only
+// the parts that hold data, so that a sparse file stays sparse and quick to copy.
+// Returns the errno that stopped it, or 0.
+int copy_between(const RosterFile& roster, int fd, std::uint64_t from, std::uint64_t to);
 
 // Keeps the open roster as the next numbered backup beside `target`: a hard link, or
 // a copy where the file system has none. Returns its path.

@@ -71,6 +71,8 @@ std::optional<std::filesystem::path> remembered_folder(const StartEnvironment& e
 Result<> remember_folder(const StartEnvironment& environment, const std::filesystem::path& folder) {
     const std::optional<std::filesystem::path> file = remembered_file(environment);
     if (!file) return Error{"neither XDG_CONFIG_HOME nor HOME names a folder to keep it in"};
+    // Most runs end in the folder remembered already: no write, and no flush to wait for.
+    if (remembered_folder(environment) == folder) return {};
     if (Result<> made = make_folders(file->parent_path()); !made) return made;
     const FolderTurn turn(file->parent_path());
     try {

@@ -3,6 +3,7 @@
 // the user chooses; and that a folder is remembered only once its roster was opened.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -154,6 +155,23 @@ TEST_F(StartFolder, AFolderNamedWithoutARosterGetsAnEmptyOneAndIsRemembered) {
     pty.editor().type("\x1b");
     EXPECT_EQ(pty.editor().wait_exit(), 0);
     EXPECT_EQ(std::filesystem::file_size(scene.game() / "BCDATA1.DAT"), 0u);
+    EXPECT_EQ(test::text_of(scene.last_folder_file()), StartScene::remembered(scene.game()));
+}
+
+// A run in the folder remembered already leaves the file alone: no write, no flush.
+TEST_F(StartFolder, AFolderRememberedAlreadyIsNotWrittenAgain) {
+    test::write_bytes(scene.game() / "BCDATA1.DAT", test::boxer_named("Boxer Of The Game"));
+    scene.remember(std::filesystem::canonical(scene.game()));
+    struct stat before {};
+    ASSERT_EQ(::stat(scene.last_folder_file().c_str(), &before), 0);
+    test::ScenePty pty(scene, scene.environment(Display::none),
+                       {"--terminal", scene.game().string()});
+    EXPECT_TRUE(pty.shows("Boxer Of The Game"));
+    pty.editor().type("\x1b");
+    EXPECT_EQ(pty.editor().wait_exit(), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(scene.last_folder_file().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(test::text_of(scene.last_folder_file()), StartScene::remembered(scene.game()));
 }
 

@@ -16,6 +16,30 @@ const narrowWidth = 640;
 // CSS pixels a page pixel.
 const view = { scale: 1 };
 
+// In Chromium (the one browser with navigator.userAgentData) the page is seen as a
+// picture of the page canvas, shown by a canvas of its own over it. Chromium copies
+// every 2D canvas on screen into each frame it commits, changed or not, so a shown
+// page canvas was copied at every blink of the mark; a picture handed over once a
+// change is not. Firefox copies neither, and a second canvas costs it more at each
+// blink, so there the page canvas is shown itself. The page canvas stays where it
+// is, unseen, for the focus, the keys and whoever reads it back.
+const shown = (() => {
+  if (!navigator.userAgentData || typeof OffscreenCanvas !== 'function'
+    || !OffscreenCanvas.prototype.transferToImageBitmap) return null;
+  const canvas = document.createElement('canvas');
+  const context = canvas.getContext('bitmaprenderer');
+  if (!context) return null;
+  canvas.id = 'shown-page';
+  canvas.setAttribute('aria-hidden', 'true');
+  const picture = new OffscreenCanvas(pageCanvas.width, pageCanvas.height);
+  const drawing = picture.getContext('2d', { alpha: false });
+  canvas.width = pageCanvas.width;
+  canvas.height = pageCanvas.height;
+  pageCanvas.after(canvas);
+  frame.classList.add('chromium');
+  return { canvas, context, picture, drawing };
+})();
+
 // The largest whole factor of device pixels that fits under what is above the
 // page; on a narrow screen, the page scaled to the width, as a phone needs.
 export function fitPage() {
@@ -39,6 +63,10 @@ export function fitPage() {
   frame.style.height = cssPixels(480);
   pageCanvas.style.width = cssPixels(pageCanvas.width);
   pageCanvas.style.height = cssPixels(pageCanvas.height);
+  if (shown) {
+    shown.canvas.style.width = pageCanvas.style.width;
+    shown.canvas.style.height = pageCanvas.style.height;
+  }
   if (!narrow) snapToDevicePixels(ratio);
   placeMark();
 }
@@ -71,13 +99,31 @@ export function showRows(heap, address, width, height, first, last) {
     fitPage();
   }
   const pixels = new Uint8ClampedArray(heap.buffer, address, width * height * 4);
-  pageContext.putImageData(new ImageData(pixels, width, height), 0, 0, 0, first, width, last - first + 1);
+  const image = new ImageData(pixels, width, height);
+  pageContext.putImageData(image, 0, 0, 0, first, width, last - first + 1);
+  if (shown) showPicture(image);
   if (!performance.getEntriesByName('first-frame').length) performance.mark('first-frame');
 }
 
+// The whole page goes into the picture each time, as handing it over leaves the
+// drawing blank; the shown canvas takes it without a copy, in this same task.
+function showPicture(image) {
+  const { canvas, context, picture, drawing } = shown;
+  for (const each of [picture, canvas]) {
+    if (each.width !== image.width || each.height !== image.height) {
+      each.width = image.width;
+      each.height = image.height;
+    }
+  }
+  drawing.putImageData(image, 0, 0);
+  context.transferFromImageBitmap(picture.transferToImageBitmap());
+}
+
 // --- The cursor mark: a small block over the page, blinking by a timer ---
-// Only its own few pixels are painted again at each blink, so a blinking mark costs
-// the browser about what a text field's caret does.
+// A blink changes the mark's opacity alone, on a layer of its own; in Chromium
+// between two values it takes without the page being painted or its layers worked
+// out again (see style.css), as a text field's caret blinks. A CSS animation would
+// wake the compositor at every frame instead of twice a second.
 
 const mark = { box: null, timer: 0 };
 

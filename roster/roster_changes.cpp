@@ -54,8 +54,10 @@ struct RunBytes {
 
 void read_run(const RosterFile& roster, const Run& run, RunBytes& into) {
     into.offset = offset_of(run.front().record_number);
-    into.bytes.assign(run.size() * record_size, 0);
-    read_at(roster, into.bytes.data(), into.bytes.size(), into.offset);
+    // Only what the file does not hold is cleared: the rest is read over at once.
+    into.bytes.resize(run.size() * record_size);
+    const std::size_t got = read_at(roster, into.bytes.data(), into.bytes.size(), into.offset);
+    std::fill(into.bytes.begin() + static_cast<std::ptrdiff_t>(got), into.bytes.end(), 0);
 }
 
 // The number of the first record in the run that no longer holds what was read, or 0.

@@ -104,7 +104,10 @@ bool has_no_hard_links(int error) {
 }  // namespace
 
 int copy_between(const RosterFile& roster, int fd, std::uint64_t from, std::uint64_t to) {
-    std::vector<std::uint8_t> buffer(1 << 20);
+    // An import copies the gap between each two runs of changes, mostly none.
+    if (from >= to) return 0;
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(to - from, std::uint64_t{1} << 20)));
     std::uint64_t at = from;
     while (at < to) {
         std::uint64_t start = at;

@@ -38,12 +38,15 @@ std::string with_excerpt(std::string message, std::string_view value) {
 std::optional<std::uint32_t> plain_number(const ImportValue& value) {
     if (value.kind != ValueKind::csv_text && value.kind != ValueKind::json_number)
         return std::nullopt;
-    const std::string_view text = value.text;
-    if (text.empty() || text.size() > 9) return std::nullopt;
+    const std::size_t size = value.text.size();
+    if (size == 0 || size > 9) return std::nullopt;
+    const char* const digits = value.text.data();
     std::uint32_t number = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    for (std::size_t i = 0; i < size; ++i) {
+        // One test a byte: anything but a digit wraps past 9.
+        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - '0';
+        if (digit > 9) return std::nullopt;
+        number = number * 10 + digit;
     }
     return number;
 }

@@ -2,10 +2,11 @@
 # static page together in build/web/, `make test-web` drives it in Chromium and in
 # Firefox against the replay, `make bench-web` prints its figures.
 
-# Debian's Emscripten builds the page; Chromium and Firefox ESR run its test (Firefox
-# through WebDriver BiDi, which needs no driver of its own). Node and npm are
-# installed only when missing, as they may come from elsewhere than Debian.
-WEB_PACKAGES := cmake ninja-build unifont emscripten
+# Debian's Emscripten builds the page and its terser shortens the loader; Chromium
+# and Firefox ESR run its test (Firefox through WebDriver BiDi, which needs no driver
+# of its own). Node and npm are installed only when missing, as they may come from
+# elsewhere than Debian.
+WEB_PACKAGES := cmake ninja-build unifont emscripten terser
 WEB_TEST_PACKAGES := chromium firefox-esr $(if $(shell command -v node),,nodejs) $(if $(shell command -v npm),,npm)
 # Debian's emscripten finds its node modules only through NODE_PATH.
 WEB_ENV := NODE_PATH=/usr/share/nodejs

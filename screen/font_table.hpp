@@ -1,6 +1,6 @@
 #pragma once
 // The glyph table that tools/make_font_table.cpp generates at build time from GNU
-// Unifont; only screen/font.cpp reads it.
+// Unifont; glyph_of in screen/font.hpp reads it.
 
 #include <array>
 

@@ -212,6 +212,35 @@ void put_text(Screen& screen, std::string_view bytes) {
     put_item(screen, bytes);
 }
 
+// Blanks that fit the rest of the row are one run of cells; the rest go as text.
+void put_blanks(Screen& screen, int count) {
+    const TextGrid& grid = screen.grid();
+    if (screen.mode() == DisplayMode::startup_text || count > text_columns - grid.column() + 1) {
+        put_item(screen, std::string(static_cast<std::size_t>(count), ' '));
+        return;
+    }
+    screen.fill_cells(grid.row(), grid.column(), count, TextCell{' ', screen.colour()});
+    screen.set_cursor(grid.row(), grid.column() + count);
+}
+
+// Glyphs that fit the rest of the row land where one item each would put them, so
+// they go as one; a control byte, or a row filled to its end, goes a byte at a time.
+void put_items(Screen& screen, std::span<const std::uint8_t> bytes) {
+    const bool as_one =
+        screen.mode() != DisplayMode::startup_text &&
+        static_cast<int>(bytes.size()) <= text_columns - screen.grid().column() + 1 &&
+        std::none_of(bytes.begin(), bytes.end(), is_control);
+    if (as_one) {
+        put_glyphs(screen,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return;
+    }
+    for (const std::uint8_t byte : bytes) {
+        const char character = static_cast<char>(byte);
+        put_item(screen, std::string_view(&character, 1));
+    }
+}
+
 void put_text_line(Screen& screen, std::string_view bytes) {
     put_item(screen, bytes);
     line_feed(screen);

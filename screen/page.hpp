@@ -4,6 +4,7 @@
 // Screen value alone, so it needs no display behind it.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "screen/screen.hpp"
@@ -20,6 +21,10 @@ void set_colour(Screen& screen, std::uint8_t colour);
 void move_cursor(Screen& screen, int row, int column);
 
 void put_text(Screen& screen, std::string_view bytes);
+// `count` blanks, as put_text of that many would write them.
+void put_blanks(Screen& screen, int count);
+// Each byte an item of its own, as put_text of one byte after another would write them.
+void put_items(Screen& screen, std::span<const std::uint8_t> bytes);
 void put_text_line(Screen& screen, std::string_view bytes);
 void put_number(Screen& screen, float value);
 void put_number_line(Screen& screen, float value);

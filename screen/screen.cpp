@@ -87,9 +87,14 @@ bool paint_span(std::uint8_t* out, const PaintSpan& span,
                 bool compare) {
     out += span.first * glyph_width;
     const std::size_t width = span.count * glyph_width;
-    if (span.black && !compare && width >= wide_span) {
-        for (int y = 0; y < glyph_height; ++y, out += page_width) std::memset(out, 0, width);
-        return false;
+    if (span.black && width >= wide_span) {
+        static constexpr std::array<std::uint8_t, page_width> black_row{};
+        bool difference = false;
+        for (int y = 0; y < glyph_height; ++y, out += page_width) {
+            if (compare && !difference) difference = std::memcmp(out, black_row.data(), width) != 0;
+            std::memset(out, 0, width);
+        }
+        return difference;
     }
     if (compare) return paint_cells<true>(out, span, glyphs, colour) != 0;
     paint_cells<false>(out, span, glyphs, colour);
@@ -176,34 +181,31 @@ void Screen::scroll_text_area() {
     mark_rows(1, bottom);
 }
 
-void Screen::put_cell(int row, int column, TextCell cell) {
-    const char byte = static_cast<char>(cell.byte);
-    put_cells(row, column, std::string_view(&byte, 1), cell.colour);
-}
-
 // A cell that keeps its byte and colour and whose pixels are its glyph needs nothing.
 // A cell that changes is marked anyway, so its pixels need no comparing.
-void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t colour) {
+template <class ByteAt>
+void Screen::write_cells(int row, int column, std::size_t count, ByteAt byte_at,
+                         std::uint8_t colour) {
     TextGrid& grid = shown_grid();
     const std::size_t first = TextGrid::index(row, column);
     TextCell* target = &grid.cells_[first];
     const bool page_grid = &grid == &page_;
     // The first and last of the cells written that may look different now.
-    std::size_t first_changed = bytes.size();
+    std::size_t first_changed = count;
     std::size_t last_changed = 0;
     const auto note_change = [&](std::size_t i) {
         first_changed = std::min(first_changed, i);
         last_changed = i;
     };
     if (!on_page()) {
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const TextCell cell{static_cast<std::uint8_t>(bytes[i]), colour};
+        for (std::size_t i = 0; i < count; ++i) {
+            const TextCell cell{byte_at(i), colour};
             if (target[i] != cell) note_change(i);
             target[i] = cell;
         }
         // Cells of the page written while it is not shown leave its pixels behind.
         if (page_grid)
-            std::fill_n(painted_.begin() + static_cast<std::ptrdiff_t>(first), bytes.size(), false);
+            std::fill_n(painted_.begin() + static_cast<std::ptrdiff_t>(first), count, false);
         if (first_changed <= last_changed)
             mark_cells(row, column + static_cast<int>(first_changed),
                        column + static_cast<int>(last_changed));
@@ -214,8 +216,8 @@ void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t
     std::array<PaintSpan, text_columns> spans;
     std::size_t span_count = 0;
     bool changed = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const TextCell cell{static_cast<std::uint8_t>(bytes[i]), colour};
+    for (std::size_t i = 0; i < count; ++i) {
+        const TextCell cell{byte_at(i), colour};
         const bool same = target[i] == cell;
         const bool was_painted = painted_[first + i];
         if (same && was_painted) continue;
@@ -243,6 +245,23 @@ void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t
     if (changed)
         mark_cells(row, column + static_cast<int>(first_changed),
                    column + static_cast<int>(last_changed));
+}
+
+void Screen::put_cell(int row, int column, TextCell cell) {
+    write_cells(
+        row, column, 1, [byte = cell.byte](std::size_t) { return byte; }, cell.colour);
+}
+
+void Screen::put_cells(int row, int column, std::string_view bytes, std::uint8_t colour) {
+    write_cells(
+        row, column, bytes.size(),
+        [bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }, colour);
+}
+
+void Screen::fill_cells(int row, int column, int count, TextCell cell) {
+    write_cells(
+        row, column, static_cast<std::size_t>(count),
+        [byte = cell.byte](std::size_t) { return byte; }, cell.colour);
 }
 
 void Screen::set_painted(int first_row, int last_row, bool painted) {

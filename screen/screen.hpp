@@ -182,6 +182,8 @@ public:
     // Writes `bytes` into the cells of row `row` from `column` on, all in `colour`,
     // as put_cell would one cell at a time; the run ends by column 80.
     void put_cells(int row, int column, std::string_view bytes, std::uint8_t colour);
+    // Writes `count` copies of `cell` from (row, column) on, as put_cells would.
+    void fill_cells(int row, int column, int count, TextCell cell);
     // Places the cursor of the shown grid; the cursor itself is not shown.
     void set_cursor(int row, int column);
     void set_colour(std::uint8_t colour);
@@ -195,6 +197,9 @@ public:
     void set_title_note(std::string note);
 
 private:
+    // What put_cells does, with the byte of each cell from `byte_at(i)`.
+    template <class ByteAt>
+    void write_cells(int row, int column, std::size_t count, ByteAt byte_at, std::uint8_t colour);
     void mark_rows(int first_row, int last_row);
     // Columns first..last (from 1) of one row.
     void mark_cells(int row, int first_column, int last_column);

@@ -19,21 +19,14 @@ std::string money_text_of(std::uint32_t money) {
     return number_text(static_cast<float>(money));
 }
 
-namespace {
-
-// Enough blanks for the longest blanking, cut to length where they are used.
-constexpr std::string_view blanks = "                                        ";
-static_assert(blanks.size() >= layout::value_blanks && blanks.size() >= layout::bar_blanks);
-
-}  // namespace
-
 void clear_value_column(Screen& screen) {
-    const std::string_view value_blanks = blanks.substr(0, layout::value_blanks);
-    const std::string_view bar_blanks = blanks.substr(0, layout::bar_blanks);
     for (int row = layout::name_row; row <= layout::last_value_row; ++row) {
         move_cursor(screen, row, layout::entry_column);
-        put_text(screen, value_blanks);
-        if (row >= layout::first_rating_row) put_text_line(screen, bar_blanks);
+        put_blanks(screen, layout::value_blanks);
+        if (row >= layout::first_rating_row) {
+            put_blanks(screen, layout::bar_blanks);
+            line_feed(screen);
+        }
     }
 }
 
@@ -47,10 +40,7 @@ void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& 
 
     set_colour(screen, layout::value_colour);
     move_cursor(screen, layout::name_row, layout::entry_column);
-    for (const std::uint8_t name_byte : name_bytes_of(record)) {
-        const char character = static_cast<char>(name_byte);
-        put_text(screen, std::string_view(&character, 1));
-    }
+    put_items(screen, name_bytes_of(record));
     move_cursor(screen, layout::height_row, layout::value_column);
     put_text_line(screen, sheet.height_text);
     move_cursor(screen, layout::weight_row, layout::value_column);

@@ -1,5 +1,6 @@
 // The screen's change tracking: every visible change moves the version, and each
-// text row knows the version of its last change, so presenters redraw only those.
+// text row and each cell knows the version of its last change, so presenters redraw
+// only those.
 
 #include "screen/screen.hpp"
 
@@ -92,12 +93,87 @@ TEST(ScreenChanges, EachChangeMarksExactlyTheRowsItTouches) {
         Screen screen;
         show_graphics_page(screen);
         screen.put_cell(3, 5, {'A', colour::yellow});
-        screen.fill_pixels(320, 212, 330, 217, colour::light_blue);  // inside (14, 41)
+        screen.fill_pixels(320, 212, 330, 217, colour::light_blue);  // inside (14, 41) and (14, 42)
         set_colour(screen, colour::yellow);
         const std::uint64_t seen = screen.version();
         c.change(screen);
         EXPECT_EQ(screen.version() > seen, c.version_moves);
         EXPECT_EQ(rows_changed_since(screen, seen), c.rows);
+    }
+}
+
+// A cell is (row, column).
+using Cells = std::set<std::pair<int, int>>;
+
+Cells cells_changed_since(const Screen& screen, std::uint64_t seen) {
+    Cells cells;
+    for (int row = 1; row <= page_rows; ++row)
+        for (int column = 1; column <= text_columns; ++column)
+            if (screen.cell_versions(row)[column - 1] > seen) cells.insert({row, column});
+    return cells;
+}
+
+Cells cells_of(int row, int first_column, int last_column) {
+    Cells cells;
+    for (int column = first_column; column <= last_column; ++column) cells.insert({row, column});
+    return cells;
+}
+
+// Every cell that looks different is marked, and only cells that were written are.
+TEST(ScreenChanges, EachChangeMarksTheCellsThatLookDifferentAndNoneItDidNotWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(Screen&)> change;
+        Cells changed;  // must be marked
+        Cells written;  // may be marked
+    };
+    const Case cases[] = {
+        {"a character",
+         [](Screen& s) {
+             s.put_cell(7, 17, {'5', colour::white});
+         },
+         cells_of(7, 17, 17), cells_of(7, 17, 17)},
+        {"a run over the same character",
+         [](Screen& s) { s.put_cells(3, 4, "xAy", colour::yellow); },
+         {{3, 4}, {3, 6}},
+         cells_of(3, 4, 6)},
+        {"blanks over a drawn pixel",
+         [](Screen& s) {
+             s.fill_cells(14, 39, 5, {' ', 0});
+         },
+         cells_of(14, 41, 42), cells_of(14, 39, 43)},
+        {"a bar segment across two rows and two columns",
+         [](Screen& s) { s.fill_pixels(400, 220, 410, 230, colour::blue); },
+         [] {
+             Cells cells = cells_of(14, 51, 52);
+             cells.merge(cells_of(15, 51, 52));
+             return cells;
+         }(),
+         [] {
+             Cells cells = cells_of(14, 51, 52);
+             cells.merge(cells_of(15, 51, 52));
+             return cells;
+         }()},
+        {"blank rows", [](Screen& s) { s.clear_rows(20, 20); }, cells_of(20, 1, text_columns),
+         cells_of(20, 1, text_columns)},
+        {"the same character again",
+         [](Screen& s) {
+             s.put_cell(3, 5, {'A', colour::yellow});
+         },
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen screen;
+        show_graphics_page(screen);
+        screen.put_cell(3, 5, {'A', colour::yellow});
+        screen.fill_pixels(320, 212, 330, 217, colour::light_blue);  // inside (14, 41) and (14, 42)
+        const std::uint64_t seen = screen.version();
+        c.change(screen);
+        const Cells marked = cells_changed_since(screen, seen);
+        for (const auto& cell : c.changed) EXPECT_TRUE(marked.contains(cell));
+        for (const auto& cell : marked) EXPECT_TRUE(c.written.contains(cell));
     }
 }
 

@@ -82,9 +82,10 @@ void write_csv(const std::string& roster, const std::filesystem::path& path) {
     lf::bench::write_file(path, text);
 }
 
-// The runs of one program: wall seconds and peak memory in MiB.
+// The runs of one program: wall seconds, processor seconds and peak memory in MiB.
 struct Runs {
     std::vector<double> seconds;
+    std::vector<double> cpu;
     std::vector<double> peaks;
 };
 
@@ -97,6 +98,7 @@ void run_once(const std::vector<std::string>& argv, const std::filesystem::path&
     lf::bench::Child child{Launch(argv)};
     const lf::bench::Exit& exit = child.wait();
     runs.seconds.push_back(lf::bench::seconds_of(Clock::now() - start));
+    runs.cpu.push_back(exit.cpu_seconds());
     runs.peaks.push_back(static_cast<double>(exit.peak_rss_kib()) / 1024.0);
     if (!exit.clean()) lf::bench::fail(std::string(label) + " failed");
     std::printf("run %d, %-12s %.3f s, peak RSS %.1f MiB\n", run + 1, label, runs.seconds.back(),
@@ -175,11 +177,17 @@ int main(int argc, char** argv) {
         for (const auto& [label, runs] : {std::pair{"leatherfist-roster ", &tool_runs},
                                           {"import_floor       ", &floor_runs},
                                           {"  the same, libcsv ", &libcsv_runs}})
-            std::printf("  %s %s; peak RSS %s\n", label, spread_of(runs->seconds, "s").c_str(),
+            std::printf("  %s %s; processor %s; peak RSS %s\n", label,
+                        spread_of(runs->seconds, "s").c_str(), spread_of(runs->cpu, "s").c_str(),
                         spread_of(runs->peaks, "MiB").c_str());
         std::printf("  ratio to the floor %.2f (goal at most %.1f): %s\n", ratio, ratio_goal,
                     ratio <= ratio_goal ? "met" : "MISSED");
         std::printf("  ratio to the floor parsing with libcsv %.2f\n", libcsv_ratio);
+        // The tool's time is mostly processor time and the floor's mostly the wait for
+        // fsync, so a busy machine stretches the first more: this ratio blurs less.
+        std::printf("  processor time ratio to the floor %.2f, to the libcsv floor %.2f\n",
+                    lf::bench::median(tool_runs.cpu) / lf::bench::median(floor_runs.cpu),
+                    lf::bench::median(tool_runs.cpu) / lf::bench::median(libcsv_runs.cpu));
         std::printf("  highest peak RSS %.1f MiB (goal at most %.0f MiB): %s\n", peak,
                     memory_goal_mib, peak <= memory_goal_mib ? "met" : "MISSED");
     });

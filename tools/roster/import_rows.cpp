@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <optional>
 
 #include "common/failure.hpp"
@@ -155,9 +154,10 @@ struct Difference {
 };
 
 // The revision of the row, when it has one and it is checked; false after a problem.
+// `digest_as_read()` gives the digest of the record as read, taken only when needed.
+template <typename Digest>
 bool check_revision(ImportCheck& check, const ImportRow& row, std::uint64_t number,
-                    const std::function<std::uint64_t()>& digest_as_read,
-                    const std::optional<Difference>& difference) {
+                    const Digest& digest_as_read, const std::optional<Difference>& difference) {
     const ImportValue& value = row.revision();
     if (check.revisions == RevisionCheck::force) return true;
     // A hand-made row, or one whose revision was cleared, is taken as it is.

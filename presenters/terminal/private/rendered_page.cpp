@@ -31,28 +31,34 @@ RenderedPage::RenderedPage()
 
 // Rendering is a matter of the mode, the look, the text cell and the cell's pixels
 // alone; a cell that shows its glyph has the pixels of its text cell.
-bool RenderedPage::as_rendered(const Screen& screen, std::size_t index) const {
-    const int row = static_cast<int>(index) / text_columns + 1;
-    const int column = static_cast<int>(index) % text_columns + 1;
+bool RenderedPage::as_rendered(const Screen& screen, int row, int column) const {
+    const auto index = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
     if (!(screen.grid().at(row, column) == sources_[index])) return false;
     if (screen.mode() != DisplayMode::graphics) return true;
     const bool shows_glyph = screen.shows_its_glyph(row, column);
-    if (shows_glyph && showed_glyph_[index]) return true;
-    if (shows_glyph != showed_glyph_[index]) return false;
+    if (shows_glyph != (showed_glyph_[index] != 0)) return false;
+    if (shows_glyph) return true;
     std::size_t at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
                      static_cast<std::size_t>((column - 1) * glyph_width);
-    for (int y = 0; y < glyph_height; ++y, at += page_width)
-        if (std::memcmp(&screen.pixels()[at], &pixels_[at], glyph_width) != 0) return false;
-    return true;
+    // A cell's pixel row is eight bytes: one word each.
+    static_assert(glyph_width == sizeof(std::uint64_t));
+    std::uint64_t difference = 0;
+    for (int y = 0; y < glyph_height; ++y, at += page_width) {
+        std::uint64_t shown = 0;
+        std::uint64_t kept = 0;
+        std::memcpy(&shown, &screen.pixels()[at], sizeof shown);
+        std::memcpy(&kept, &pixels_[at], sizeof kept);
+        difference |= shown ^ kept;
+    }
+    return difference == 0;
 }
 
-void RenderedPage::keep_as_rendered(const Screen& screen, std::size_t index) {
-    const int row = static_cast<int>(index) / text_columns + 1;
-    const int column = static_cast<int>(index) % text_columns + 1;
+void RenderedPage::keep_as_rendered(const Screen& screen, int row, int column) {
+    const auto index = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
     sources_[index] = screen.grid().at(row, column);
     if (screen.mode() != DisplayMode::graphics) return;
-    showed_glyph_[index] = screen.shows_its_glyph(row, column);
-    if (showed_glyph_[index]) return;
+    showed_glyph_[index] = screen.shows_its_glyph(row, column) ? 1 : 0;
+    if (showed_glyph_[index] != 0) return;
     std::size_t at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
                      static_cast<std::size_t>((column - 1) * glyph_width);
     for (int y = 0; y < glyph_height; ++y, at += page_width)
@@ -67,6 +73,7 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
                                  look_.depth == look.depth;
     mode_ = screen.mode();
     look_ = look;
+    const bool graphics = screen.mode() == DisplayMode::graphics;
     const int rows = screen.mode() == DisplayMode::startup_text ? 0 : screen.grid().rows();
     for (int row = 1; row <= page_rows; ++row) {
         ColumnRange& changed = changed_[static_cast<std::size_t>(row - 1)];
@@ -77,6 +84,7 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         const ColumnRange marked =
             row > rows ? ColumnRange{0, text_columns} : marked_columns(screen, row, after);
         bool any_rendered = false;
+        const TextCell* now = row > rows ? nullptr : &screen.grid().at(row, 1);
         for (int column = marked.first; column < marked.end; ++column) {
             TerminalCell& cell = alone[static_cast<std::size_t>(column)];
             if (row > rows) {
@@ -85,9 +93,13 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
                 continue;
             }
             const auto index = static_cast<std::size_t>(start + column);
-            if (compare_sources && as_rendered(screen, index)) continue;
+            // Most marked cells show their glyph and were rendered from the same text cell.
+            if (compare_sources && now[column] == sources_[index] && graphics &&
+                showed_glyph_[index] != 0 && screen.shows_its_glyph(row, column + 1))
+                continue;
+            if (compare_sources && as_rendered(screen, row, column + 1)) continue;
             cell = render_cell(screen, row, column + 1, look);
-            keep_as_rendered(screen, index);
+            keep_as_rendered(screen, row, column + 1);
             any_rendered = true;
         }
         if (!any_rendered) continue;

@@ -26,9 +26,9 @@ public:
     std::span<const TerminalCell> cells() const { return cells_; }
 
 private:
-    // Whether cell `index` of the page is as it was when last rendered.
-    bool as_rendered(const Screen& screen, std::size_t index) const;
-    void keep_as_rendered(const Screen& screen, std::size_t index);
+    // Whether cell (row, column) of the page is as it was when last rendered.
+    bool as_rendered(const Screen& screen, int row, int column) const;
+    void keep_as_rendered(const Screen& screen, int row, int column);
 
     ShownFrame rendered_;
     std::optional<DisplayMode> mode_;
@@ -36,7 +36,7 @@ private:
     // What each cell was rendered from: its text cell, whether it showed its glyph
     // and, where it did not, its pixels.
     std::vector<TextCell> sources_;
-    std::vector<bool> showed_glyph_;
+    std::vector<std::uint8_t> showed_glyph_;
     std::vector<std::uint8_t> pixels_;
     // Each cell as rendered on its own, before the gaps between words are coloured.
     std::vector<TerminalCell> alone_;

@@ -1,5 +1,7 @@
 #include "tools/roster/change_output.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "common/deferred_signals.hpp"
@@ -32,27 +34,58 @@ void hand_over(ChangeLinesOut& printed) {
     printed.text.clear();
 }
 
-// The fields that differ, one line each unless the lines are left out; returns how
-// many. The record is read again for its name; its editable cells come from the
-// change, so that it reads the same before and after the write.
-std::uint64_t print_change(RosterFile& roster, const RecordChange& change, ChangeLinesOut& out) {
-    WorkingRecord before;
-    read_record(roster, change.record_number, before);
+// Where each writable column's cells are among a change's editable cells: its value
+// before and after comes from the change alone.
+struct CellPlaces {
+    std::size_t low = 0;  // the one cell of a one-byte field
+    std::size_t middle = 0;
+    std::size_t high = 0;
+    bool money = false;
+};
+
+constexpr std::size_t place_of(int cell) {
     for (std::size_t i = 0; i < editable_cells.size(); ++i)
-        before.cells[static_cast<std::size_t>(editable_cells[i])] = change.old_cells[i];
-    WorkingRecord after = before;
-    apply_new_cells(after, change);
+        if (editable_cells[i] == cell) return i;
+    return editable_cells.size();
+}
+
+constexpr std::array<CellPlaces, writable_columns.size()> places_of_columns = [] {
+    std::array<CellPlaces, writable_columns.size()> places{};
+    for (std::size_t k = 0; k < writable_columns.size(); ++k) {
+        const FieldRule& rule = rule_of(*field_of(writable_columns[k]));
+        places[k].money = rule.encoding == Encoding::money;
+        places[k].low = place_of(places[k].money ? cell::money_low : rule.first_cell);
+        places[k].middle = place_of(cell::money_middle);
+        places[k].high = place_of(cell::money_high);
+    }
+    return places;
+}();
+static_assert(std::all_of(places_of_columns.begin(), places_of_columns.end(),
+                          [](const CellPlaces& p) { return p.low < editable_cells.size(); }),
+              "every writable column's cells are editable cells");
+
+std::uint32_t value_in(const EditableCells& cells, const CellPlaces& places) {
+    if (!places.money) return cells[places.low];
+    return cells[places.low] + 256u * cells[places.middle] + 65536u * cells[places.high];
+}
+
+// The fields that differ, one line each unless the lines are left out; returns how
+// many. The record is read again for its name only; the values come from the change,
+// so that it reads the same before and after the write.
+std::uint64_t print_change(RosterFile& roster, const RecordChange& change, ChangeLinesOut& out) {
     bool named = false;
     std::uint64_t fields = 0;
-    for (Column column : writable_columns) {
-        const std::uint32_t old_value = stored_value(before, column);
-        const std::uint32_t new_value = stored_value(after, column);
+    for (std::size_t k = 0; k < writable_columns.size(); ++k) {
+        const std::uint32_t old_value = value_in(change.old_cells, places_of_columns[k]);
+        const std::uint32_t new_value = value_in(change.new_cells, places_of_columns[k]);
         if (old_value == new_value) continue;
         ++fields;
         if (out.lines == ChangeLines::none) continue;
         if (!named) {
+            WorkingRecord record;
+            read_record(roster, change.record_number, record);
             out.name.clear();
-            append_name_text(out.name, before);
+            append_name_text(out.name, record);
             named = true;
         }
         std::string& text = out.text;
@@ -61,7 +94,7 @@ std::uint64_t print_change(RosterFile& roster, const RecordChange& change, Chang
         text += " (";
         text += out.name;
         text += "): ";
-        text += column_name(column);
+        text += column_name(writable_columns[k]);
         text += ' ';
         append_number(text, old_value);
         text += " -> ";

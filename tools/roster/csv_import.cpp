@@ -79,11 +79,13 @@ void add_field(void* data, std::size_t size, void* context) {
         reading.header_names.emplace_back(text);
         return;
     }
-    const bool blank =
-        std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-    reading.row_has_value = reading.row_has_value || !blank;
+    const auto blank = [&] {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+    };
+    // Looked at only while the row has shown no value yet, or for a field no column has.
+    if (!reading.row_has_value) reading.row_has_value = !blank();
     if (index >= reading.header.size() || !reading.header[index]) {
-        if (!blank && !reading.stray_field) reading.stray_field = index;
+        if (!reading.stray_field && !blank()) reading.stray_field = index;
         return;
     }
     ImportValue& value = reading.row.values[*reading.header[index]];

@@ -21,7 +21,8 @@ DOC_CHECK_PACKAGES := mandoc desktop-file-utils
 SHEET_TEST_PACKAGES := libreoffice-calc-nogui python3-pandas csvkit
 # The Debian package: dpkg-shlibdeps finds its dependencies, lintian checks it.
 PACKAGE_PACKAGES := dpkg-dev lintian
-BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0
+# The benches that count instructions run themselves again under callgrind.
+BENCH_PACKAGES := xvfb xdotool x11-utils libgl1-mesa-dri libglx-mesa0 valgrind
 # libFuzzer comes with clang's runtime libraries.
 FUZZ_PACKAGES := clang libclang-rt-dev
 FUZZ_SECONDS ?= 60

@@ -132,7 +132,7 @@ std::uint64_t print_changes_again(const RosterFile& saved, ChangeSpool& changes,
     return print_changes(again, changes, Order::by_record, lines, out);
 }
 
-std::string what_changes(std::uint64_t fields, std::size_t boxers) {
+std::string what_changes(std::uint64_t fields, std::uint64_t boxers) {
     return plural(fields, "field", "fields") + " of " + plural(boxers, "boxer", "boxers");
 }
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <new>
+#include <utility>
 
 #include "common/failure.hpp"
 #include "interaction/edit_pass.hpp"
@@ -154,10 +155,9 @@ RunResult say_farewell(Editor& editor, Farewell farewell) {
     return {Ending::not_saved, 0, {}};
 }
 
-RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder,
-                     std::uint64_t first_record) {
-    Editor editor{Console{Screen{}, KeyQueue{}, presenter}, {}, {}, {}, 0, false};
-    editor.roster.folder = folder;
+namespace {
+
+RunResult run_on(Editor& editor, std::uint64_t first_record) {
     RunResult result{Ending::error_trap, 0, {}};
     try {
         result = start_and_browse(editor, first_record);
@@ -168,6 +168,23 @@ RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder,
     }
     end_program(editor, result);
     return result;
+}
+
+}  // namespace
+
+RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder,
+                     std::uint64_t first_record) {
+    Editor editor{Console{Screen{}, KeyQueue{}, presenter}, {}, {}, {}, 0, false};
+    editor.roster.folder = folder;
+    return run_on(editor, first_record);
+}
+
+RunAndScreen run_editor_keeping_screen(Presenter& presenter, const std::filesystem::path& folder,
+                                       std::uint64_t first_record) {
+    Editor editor{Console{Screen{}, KeyQueue{}, presenter}, {}, {}, {}, 0, false};
+    editor.roster.folder = folder;
+    RunResult result = run_on(editor, first_record);
+    return {std::move(result), std::move(editor.console.screen)};
 }
 
 }  // namespace lf

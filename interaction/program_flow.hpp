@@ -18,4 +18,13 @@ namespace lf {
 RunResult run_editor(Presenter& presenter, const std::filesystem::path& folder,
                      std::uint64_t first_record = 1);
 
+// A run and the screen it left, handed over rather than copied for a caller that
+// reports it.
+struct RunAndScreen {
+    RunResult result;
+    Screen screen;
+};
+RunAndScreen run_editor_keeping_screen(Presenter& presenter, const std::filesystem::path& folder,
+                                       std::uint64_t first_record = 1);
+
 }  // namespace lf

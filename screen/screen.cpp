@@ -145,7 +145,8 @@ void Screen::reset_grid() {
     std::fill(grid.cells_.begin(), grid.cells_.end(), TextCell{});
     grid.row_ = 1;
     grid.column_ = 1;
-    if (on_page()) std::fill(pixels_.begin(), pixels_.end(), colour::black);
+    if (on_page() && !pixels_black_) std::fill(pixels_.begin(), pixels_.end(), colour::black);
+    if (on_page()) pixels_black_ = true;
     if (&grid == &page_) set_painted(1, page_rows, on_page());
     mark_all_rows();
 }
@@ -240,8 +241,10 @@ void Screen::write_cells(int row, int column, std::size_t count, ByteAt byte_at,
     std::uint8_t* out = pixel_row_start(pixels_, row) + (column - 1) * glyph_width;
     // Only a run whose cells all stay the same may have pixels to compare.
     const bool compare = !changed;
-    for (std::size_t k = 0; k < span_count; ++k)
+    for (std::size_t k = 0; k < span_count; ++k) {
+        if (!spans[k].black) pixels_black_ = false;
         if (paint_span(out, spans[k], glyphs, colour, compare)) changed = true;
+    }
     if (changed)
         mark_cells(row, column + static_cast<int>(first_changed),
                    column + static_cast<int>(last_changed));
@@ -289,6 +292,7 @@ void Screen::fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
     x2 = std::min(x2, page_width - 1);
     y2 = std::min(y2, page_height - 1);
     if (x1 > x2 || y1 > y2) return;
+    if (colour != colour::black) pixels_black_ = false;
     for (int y = y1; y <= y2; ++y)
         std::fill_n(pixels_.data() + static_cast<std::size_t>(y * page_width + x1), x2 - x1 + 1,
                     colour);

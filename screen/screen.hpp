@@ -210,6 +210,8 @@ private:
 
     DisplayMode mode_ = DisplayMode::startup_text;
     std::vector<std::uint8_t> pixels_;
+    // Every pixel is 0, so that clearing the whole page again can be passed over.
+    bool pixels_black_ = true;
     TextGrid page_;
     TextGrid text_screen_;
     std::uint8_t colour_ = colour::white;

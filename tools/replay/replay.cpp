@@ -28,28 +28,27 @@ std::string row_colours(const TextGrid& grid, int row) {
 
 namespace {
 
-// The outcome is made only once the run is over, so that the screen it holds is the
-// presenter's own and no third one is ever built.
+// The screen is the editor's own, handed over at the end: the presenter keeps no
+// copy of it.
 ReplayOutcome run_on(OffscreenPresenter& presenter, const std::filesystem::path& folder,
                      std::uint64_t first_record) {
-    RunResult result = run_editor(presenter, folder, first_record);
-    const bool ended = result.ending != Ending::closed;
-    std::optional<Screen> screen = presenter.take_final_screen();
-    return {std::move(result), ended, ended ? std::nullopt : presenter.starved_at(),
-            screen ? std::move(*screen) : Screen{}};
+    RunAndScreen run = run_editor_keeping_screen(presenter, folder, first_record);
+    const bool ended = run.result.ending != Ending::closed;
+    return {std::move(run.result), ended, ended ? std::nullopt : presenter.starved_at(),
+            std::move(run.screen)};
 }
 
 }  // namespace
 
 ReplayOutcome run_replay(const std::filesystem::path& folder, KeySource keys,
                          std::uint64_t first_record) {
-    OffscreenPresenter presenter(std::move(keys));
+    OffscreenPresenter presenter(std::move(keys), FinalScreen::drop);
     return run_on(presenter, folder, first_record);
 }
 
 ReplayOutcome run_replay(const std::filesystem::path& folder, std::deque<Key> keys,
                          std::uint64_t first_record) {
-    OffscreenPresenter presenter(std::move(keys));
+    OffscreenPresenter presenter(std::move(keys), FinalScreen::drop);
     return run_on(presenter, folder, first_record);
 }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "presenters/shown_image.hpp"
@@ -13,6 +14,7 @@
 #include "tools/replay/key_script.hpp"
 #include "tools/replay/replay.hpp"
 #include "tools/replay/replay_output.hpp"
+#include "tools/replay/report_text.hpp"
 #include "tools/roster/start_record.hpp"
 
 namespace {
@@ -165,16 +167,12 @@ int write_outputs(const lf::ReplayOutcome& outcome, const Arguments& arguments) 
     }
     if (!arguments.page_file.empty()) {
         const auto& page = outcome.screen.pixels();
-        if (const auto written = lf::write_output(arguments.page_file,
-                                                  std::string(page.begin(), page.end()), std::cout);
-            !written)
+        const std::string_view bytes(reinterpret_cast<const char*>(page.data()), page.size());
+        if (const auto written = lf::write_output(arguments.page_file, bytes, std::cout); !written)
             status = failure(written.error());
     }
     if (!arguments.report_file.empty()) {
-        const std::string report =
-            lf::replay_report(outcome).dump(2, ' ', false,
-                                            nlohmann::ordered_json::error_handler_t::replace) +
-            "\n";
+        const std::string report = lf::replay_report_text(outcome);
         if (const auto written = lf::write_output(arguments.report_file, report, std::cout);
             !written)
             status = failure(written.error());

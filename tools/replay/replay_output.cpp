@@ -19,7 +19,7 @@ bool to_standard_output(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<> write_output(const std::filesystem::path& path, const std::string& bytes,
+Result<> write_output(const std::filesystem::path& path, std::string_view bytes,
                       std::ostream& out) {
     if (to_standard_output(path)) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

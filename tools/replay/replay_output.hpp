@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -15,8 +16,7 @@ namespace lf {
 inline constexpr const char* standard_output_name = "-";
 
 // The bytes to `path`, or to `out` for -. The error names where and why.
-Result<> write_output(const std::filesystem::path& path, const std::string& bytes,
-                      std::ostream& out);
+Result<> write_output(const std::filesystem::path& path, std::string_view bytes, std::ostream& out);
 
 // The picture as a PNG to `path`, or to `out` for -.
 Result<> write_png_output(const std::filesystem::path& path, int width, int height,

@@ -1,0 +1,140 @@
+#include "tools/replay/report_text.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "screen/code_page_437.hpp"
+#include "screen/utf8.hpp"
+
+namespace lf {
+namespace {
+
+// A JSON string as the dump writes it: UTF-8 as it is, the control characters
+// escaped, short forms where JSON has them and \u00xx in lower case otherwise.
+void append_escaped(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+}
+
+void append_string(std::string& out, std::string_view text) {
+    out += '"';
+    append_escaped(out, text);
+    out += '"';
+}
+
+void append_member(std::string& out, std::string_view name, std::string_view indent) {
+    out += indent;
+    out += '"';
+    out += name;
+    out += "\": ";
+}
+
+// The rows of the grid, each an array entry made by `append_row`.
+template <class AppendRow>
+void append_rows(std::string& out, std::string_view name, const TextGrid& grid,
+                 AppendRow append_row) {
+    append_member(out, name, "  ");
+    out += "[\n";
+    for (int row = 1; row <= grid.rows(); ++row) {
+        out += "    \"";
+        append_row(row);
+        out += row < grid.rows() ? "\",\n" : "\"\n";
+    }
+    out += "  ]";
+}
+
+}  // namespace
+
+std::string replay_report_text(const ReplayOutcome& outcome) {
+    const Screen& screen = outcome.screen;
+    const TextGrid& grid = screen.grid();
+    // The escaped UTF-8 of each code page 437 byte, made once.
+    std::array<std::string, 256> characters;
+    for (std::size_t byte = 0; byte < characters.size(); ++byte) {
+        std::string utf8;
+        append_utf8(utf8, unicode_of_cp437(static_cast<std::uint8_t>(byte)));
+        append_escaped(characters[byte], utf8);
+    }
+    std::string out;
+    out.reserve(static_cast<std::size_t>(grid.rows()) * text_columns * 4 + 512);
+    out += "{\n";
+    append_member(out, "ended", "  ");
+    out += outcome.ended ? "true" : "false";
+    out += ",\n";
+    append_member(out, "exit_status", "  ");
+    out += outcome.ended ? std::to_string(exit_status_of(outcome.result)) : "null";
+    out += ",\n";
+    append_member(out, "waiting_for", "  ");
+    if (outcome.waiting_for)
+        append_string(out, name_of(*outcome.waiting_for));
+    else
+        out += "null";
+    out += ",\n";
+    append_member(out, "screen", "  ");
+    append_string(out, screen.mode() == DisplayMode::text ? "text" : "graphics");
+    out += ",\n";
+    const auto& input = screen.input_cursor();
+    const bool editing = input.has_value() && screen.mode() == DisplayMode::graphics;
+    append_member(out, "cursor", "  ");
+    out += "{\n";
+    append_member(out, "row", "    ");
+    out += std::to_string(editing ? input->row : grid.row());
+    out += ",\n";
+    append_member(out, "column", "    ");
+    out += std::to_string(editing ? input->column : grid.column());
+    out += "\n  },\n";
+    append_member(out, "colour", "  ");
+    out += std::to_string(screen.colour());
+    out += ",\n";
+    append_member(out, "bells", "  ");
+    out += std::to_string(screen.bells());
+    out += ",\n";
+    append_rows(out, "rows", grid, [&](int row) {
+        for (int column = 1; column <= text_columns; ++column)
+            out += characters[grid.at(row, column).byte];
+    });
+    out += ",\n";
+    static constexpr char digits[] = "0123456789abcdef";
+    append_rows(out, "colours", grid, [&](int row) {
+        for (int column = 1; column <= text_columns; ++column)
+            out += digits[grid.at(row, column).colour & 15];
+    });
+    out += "\n}\n";
+    return out;
+}
+
+}  // namespace lf

@@ -8,3 +8,5 @@ target_link_libraries(terminal_cpu_bench PRIVATE leatherfist_terminal)
 target_compile_definitions(terminal_cpu_bench
   PRIVATE LF_STEP_FLOOR_BINARY="$<TARGET_FILE:terminal_step_floor>")
 add_dependencies(terminal_cpu_bench terminal_step_floor)
+# The in-process figures browse the sample roster, as the pseudo-terminal's do.
+lf_starts(terminal_frame_bench make-sample-roster)

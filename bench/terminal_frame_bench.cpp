@@ -3,9 +3,12 @@
 // frame writer makes the bytes that bring an xterm-256color up to date: timed in
 // CPU time per key for browse steps and for keys typed into the line input.
 //
+// The roster is the sample's boxers over and over, as terminal_cpu_bench browses.
+//
 // Then, counted in instructions under callgrind (the same program started again),
-// each beside its floor from the same run: the work per typed digit against a
-// printf of the cells it changes with their moves and colours, and the first frame
+// each beside its floor from the same run: the work per browse step and per typed
+// digit against a printf of the cells it changes with their moves and colours, and
+// the first frame
 // (the terminal's codes looked up, the page placed, every row rendered, the frame
 // made) against the shortest escape sequences for its 2,400 cells. What the kernel
 // then spends on the pseudo-terminal is terminal_cpu_bench's to show.
@@ -22,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_process.hpp"
 #include "cpu_clock.hpp"
 #include "floors/terminal_counting.hpp"
 #include "floors/terminal_floor_writing.hpp"
@@ -30,12 +34,12 @@
 #include "presenters/terminal/private/frame_writer.hpp"
 #include "presenters/terminal/private/rendered_page.hpp"
 #include "presenters/terminal/private/terminal_codes.hpp"
-#include "roster/boxer_spec.hpp"
 
 namespace {
 
 constexpr double goal_microseconds = 50.0;
 constexpr double digit_goal_ratio = 5.0;
+constexpr double browse_goal_ratio = 1.5;
 constexpr double first_frame_goal = 3e6;
 constexpr int steps = 2000;
 constexpr int keys_per_run = 200;
@@ -46,10 +50,10 @@ enum class KeyKind { other, browse, digit, backspace };
 using lf::bench::ratio_of;
 using Changes = std::vector<lf::bench::ChangedCell>;
 
-// What a typed digit asks of the terminal: its changed cells and the cursor.
-struct DigitFrame {
+// What a key asks of the terminal: its changed cells and the cursor, if any.
+struct KeyFrame {
     Changes cells;
-    lf::InputCursor cursor;
+    std::optional<lf::InputCursor> cursor;
 };
 
 Changes changed_cells(const std::vector<lf::TerminalCell>& before,
@@ -75,8 +79,7 @@ public:
     lf::InputState wait_for_keys(const lf::Screen& screen, lf::KeyQueue& queue,
                                  lf::WaitingFor) override {
         const bool counted = counting_ && (last_ == KeyKind::browse || last_ == KeyKind::digit);
-        if (counted && last_ == KeyKind::digit)
-            before_.assign(rendered_.cells().begin(), rendered_.cells().end());
+        if (counted) before_.assign(rendered_.cells().begin(), rendered_.cells().end());
         if (counted) lf::bench::toggle_counting();
         const double start = lf::bench::cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const lf::ChangedColumns& changed = rendered_.update(screen, lf::TerminalLook{});
@@ -88,9 +91,9 @@ public:
         }
         if (last_ == KeyKind::browse) browsing_.push_back(spent);
         if (last_ == KeyKind::digit || last_ == KeyKind::backspace) typing_.push_back(spent);
-        if (counted && last_ == KeyKind::digit)
-            digit_frames_.push_back(
-                {changed_cells(before_, rendered_.cells()), *screen.input_cursor()});
+        if (counted)
+            (last_ == KeyKind::digit ? digit_frames_ : browse_frames_)
+                .push_back({changed_cells(before_, rendered_.cells()), screen.input_cursor()});
         if (next_ == keys_.size()) return lf::input_closed;
         const lf::Key key = keys_[next_++];
         last_ = key.is('n')                 ? KeyKind::browse
@@ -106,7 +109,8 @@ public:
     void finish(const lf::Screen&, std::span<const std::string>) override {}
 
     std::vector<double> browsing_, typing_;
-    std::vector<DigitFrame> digit_frames_;
+    std::vector<KeyFrame> digit_frames_;
+    std::vector<KeyFrame> browse_frames_;
     std::size_t bytes_ = 0;
 
 private:
@@ -143,21 +147,10 @@ public:
     lf::Screen page;
 };
 
-std::filesystem::path write_roster() {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("lf-frame-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::ofstream out(folder / "BCDATA1.DAT", std::ios::binary);
-    for (int n = 0; n <= steps; ++n) {
-        lf::BoxerSpec boxer;
-        boxer.name = "Boxer " + std::to_string(n);
-        boxer.speed = 1 + n % 255;
-        boxer.power = 255 - n % 255;
-        boxer.money = static_cast<std::uint32_t>(n) * 7919u;
-        const lf::RecordBytes record = lf::make_record(boxer, lf::RecordBytes{});
-        out.write(reinterpret_cast<const char*>(record.data()), lf::record_size);
-    }
-    return folder;
+// Browsing must not reach the end of the roster, where N changes nothing.
+void write_roster(const lf::bench::ScratchFolder& folder) {
+    lf::bench::write_long_roster(LF_SAMPLE_BINARY, folder.roster(),
+                                 static_cast<std::size_t>(steps) + 40);
 }
 
 std::vector<lf::Key> session_keys() {
@@ -206,32 +199,38 @@ std::size_t first_frame_floor(const std::vector<lf::TerminalCell>& cells, char* 
 // The counted process: every figure's runs, each dumped under its name.
 int count_runs() {
     const int terminal = ::open("/dev/null", O_RDWR);
-    const auto folder = write_roster();
+    const lf::bench::ScratchFolder folder;
+    write_roster(folder);
     auto codes = xterm_codes(terminal);
     if (!codes) return 1;
     KeyPresenter presenter(std::move(*codes), session_keys(), true);
-    lf::run_editor(presenter, folder);
+    lf::run_editor(presenter, folder.path());
 
-    // The digits' floor, over the same frames in runs of the same length.
+    // The floors, over the same frames in runs of the same length.
     std::vector<char> out(1 << 16);
-    lf::bench::FloorTerminal floor_terminal;
     std::size_t floor_bytes = 0;
-    int in_run = 0;
-    for (const DigitFrame& frame : presenter.digit_frames_) {
-        lf::bench::count([&] {
-            char* end = lf::bench::write_changed_cells(out.data(), frame.cells, floor_terminal);
-            end =
-                lf::bench::write_cursor(end, frame.cursor.row, frame.cursor.column, floor_terminal);
-            floor_bytes += static_cast<std::size_t>(end - out.data());
-        });
-        if (++in_run == keys_per_run) {
-            lf::bench::end_run("typed digit floor");
-            in_run = 0;
+    const auto count_floor = [&](const std::vector<KeyFrame>& frames, const std::string& name) {
+        lf::bench::FloorTerminal floor_terminal;
+        int in_run = 0;
+        for (const KeyFrame& frame : frames) {
+            lf::bench::count([&] {
+                char* end = lf::bench::write_changed_cells(out.data(), frame.cells, floor_terminal);
+                if (frame.cursor)
+                    end = lf::bench::write_cursor(end, frame.cursor->row, frame.cursor->column,
+                                                  floor_terminal);
+                floor_bytes += static_cast<std::size_t>(end - out.data());
+            });
+            if (++in_run == keys_per_run) {
+                lf::bench::end_run(name);
+                in_run = 0;
+            }
         }
-    }
+    };
+    count_floor(presenter.browse_frames_, "browse step floor");
+    count_floor(presenter.digit_frames_, "typed digit floor");
 
     FirstPage first;
-    lf::run_editor(first, folder);
+    lf::run_editor(first, folder.path());
     std::vector<lf::TerminalCell> cells(static_cast<std::size_t>(lf::page_rows * lf::text_columns));
     lf::render_rows(first.page, lf::TerminalLook{}, std::nullopt, cells);
     for (int run = 0; run < first_frame_runs; ++run) {
@@ -240,7 +239,6 @@ int count_runs() {
         lf::bench::count([&] { floor_bytes += first_frame_floor(cells, out.data()); });
         lf::bench::end_run("first frame floor");
     }
-    std::filesystem::remove_all(folder);
     return floor_bytes > 0 ? 0 : 1;
 }
 
@@ -279,8 +277,9 @@ void report_counts(const char* self) {
     lf::bench::print_against_floor("per typed digit", digit, digit_floor, "instr", "ratio <= 5",
                                    ratio_of(digit, digit_floor) <= digit_goal_ratio);
     const auto step = per_item(*counts, "browse step", keys_per_run);
-    std::printf("  %-24s %10.0f instr (runs %.0f .. %.0f)\n", "per browse step", step.median,
-                step.low, step.high);
+    const auto step_floor = per_item(*counts, "browse step floor", keys_per_run);
+    lf::bench::print_against_floor("per browse step", step, step_floor, "instr", "ratio <= 1.5",
+                                   ratio_of(step, step_floor) <= browse_goal_ratio);
     const auto first = per_item(*counts, "first frame", 1);
     const auto first_floor = per_item(*counts, "first frame floor", 1);
     lf::bench::print_against_floor("first frame", first, first_floor, "instr", "<= 3 M instr",
@@ -294,10 +293,12 @@ int main(int argc, char** argv) {
     const int terminal = ::open("/dev/null", O_RDWR);
     auto codes = xterm_codes(terminal);
     if (!codes) return 1;
-    const auto folder = write_roster();
     KeyPresenter presenter(std::move(*codes), session_keys(), false);
-    lf::run_editor(presenter, folder);
-    std::filesystem::remove_all(folder);
+    {
+        const lf::bench::ScratchFolder folder;
+        write_roster(folder);
+        lf::run_editor(presenter, folder.path());
+    }
 
     std::printf(
         "The terminal presenter's own work per key (render the changed cells, make the "

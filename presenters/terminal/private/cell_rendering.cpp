@@ -89,14 +89,14 @@ TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
     return {U'#', most, static_cast<std::uint8_t>(most - 8)};
 }
 
+}  // namespace
+
 char32_t text_character(std::uint8_t byte, Charset charset) {
     if (charset == Charset::plain) return static_cast<char32_t>(plain_character(byte));
     // Byte 0 has no picture, and 255 is a blank that some terminals draw oddly.
     if (byte == 0 || byte == 0xFF) return U' ';
     return unicode_of_cp437(byte);
 }
-
-}  // namespace
 
 bool holds_line_pixels(const Screen& screen, int row, int column) {
     // Most cells are known to show their glyph; only the others need their pixels read.

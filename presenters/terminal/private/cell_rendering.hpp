@@ -51,6 +51,9 @@ TerminalCell render_cell(const Screen& screen, int row, int column, TerminalLook
 void render_rows(const Screen& screen, TerminalLook look, std::optional<std::uint64_t> since,
                  std::span<TerminalCell> cells);
 
+// The character a text cell's code page 437 byte shows as.
+char32_t text_character(std::uint8_t byte, Charset charset);
+
 // Gives the blanks between two characters of one colour that colour, so that the
 // terminal is not switched to black and back for every gap between words.
 void colour_blank_gaps(std::span<TerminalCell> row);

@@ -1,7 +1,5 @@
 #include "presenters/terminal/private/frame_writer.hpp"
 
-#include "screen/utf8.hpp"
-
 namespace lf {
 
 namespace {
@@ -16,13 +14,39 @@ bool is_blank(const TerminalCell& cell) {
     return cell.character == U' ';
 }
 
+// As append_utf8, but with one append: most frames are mostly characters.
+void append_character(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        return;
+    }
+    char bytes[4];
+    std::size_t length = 0;
+    if (c < 0x800) {
+        bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
+    out.append(bytes, length);
+}
+
 }  // namespace
 
 FrameWriter::FrameWriter(TerminalCodes codes, TerminalLook look)
     : codes_(std::move(codes)),
       look_(look),
       moves_(codes_, 0, 0),
-      shown_(cell_count, unknown_cell) {}
+      shown_(cell_count, unknown_cell) {
+    for (std::size_t c = 0; c < colour_numbers_.size(); ++c)
+        colour_numbers_[c] =
+            static_cast<std::int8_t>(terminal_colour(static_cast<std::uint8_t>(c), look_.depth));
+}
 
 void FrameWriter::invalidate() {
     whole_ = true;
@@ -87,16 +111,19 @@ std::string FrameWriter::bells(std::uint64_t count) const {
 
 FrameWriter::Attributes FrameWriter::attributes_of(const TerminalCell& cell) const {
     if (codes_.colour_count < 8) return {0, 0, cell.foreground >= 8};
-    return {terminal_colour(cell.foreground, look_.depth),
-            terminal_colour(cell.background, look_.depth),
+    return {colour_numbers_[cell.foreground & 15], colour_numbers_[cell.background & 15],
             look_.depth == ColourDepth::eight && cell.foreground >= 8};
 }
 
 // A blank shows only its background; bold or the foreground make no difference.
 bool FrameWriter::looks_the_same(const TerminalCell& cell, const Attributes& current) const {
-    const Attributes wanted = attributes_of(cell);
-    if (is_blank(cell)) return wanted.background == current.background;
-    return wanted == current;
+    const bool coloured = codes_.colour_count >= 8;
+    const int background = coloured ? colour_numbers_[cell.background & 15] : 0;
+    if (background != current.background) return false;
+    if (is_blank(cell)) return true;
+    const int foreground = coloured ? colour_numbers_[cell.foreground & 15] : 0;
+    const bool bold = (!coloured || look_.depth == ColourDepth::eight) && cell.foreground >= 8;
+    return foreground == current.foreground && bold == current.bold;
 }
 
 void FrameWriter::clear(std::string& out) {
@@ -142,7 +169,8 @@ void FrameWriter::move_to(std::string& out, int row, int column,
         }
         if (can_rewrite) {
             for (int c = *cursor_column_; c < column; ++c)
-                append_utf8(out, cells[static_cast<std::size_t>(row * text_columns + c)].character);
+                append_character(out,
+                                 cells[static_cast<std::size_t>(row * text_columns + c)].character);
             cursor_column_ = column;
             return;
         }
@@ -179,7 +207,7 @@ void FrameWriter::set_attributes(std::string& out, const TerminalCell& cell) {
 
 void FrameWriter::put(std::string& out, const TerminalCell& cell) {
     set_attributes(out, cell);
-    append_utf8(out, cell.character);
+    append_character(out, cell.character);
     // After the last column terminals differ in where the cursor stands.
     if (cursor_column_ && *cursor_column_ + 1 < text_columns) {
         ++*cursor_column_;

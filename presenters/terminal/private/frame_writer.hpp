@@ -3,6 +3,8 @@
 // cells that changed, with as few moves and colour changes as the order allows.
 // It knows the terminal only through its codes, so it can be tested on its own.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +62,8 @@ private:
 
     TerminalCodes codes_;
     TerminalLook look_;
+    // The terminal's colour number of each page colour, worked out once.
+    std::array<std::int8_t, 16> colour_numbers_{};
     CursorMoves moves_;
     std::string margin_;
     bool at_top_left_ = true;

@@ -73,6 +73,11 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
                                  look_.depth == look.depth;
     mode_ = screen.mode();
     look_ = look;
+    if (characters_for_ != look.charset) {
+        for (std::size_t byte = 0; byte < characters_.size(); ++byte)
+            characters_[byte] = text_character(static_cast<std::uint8_t>(byte), look.charset);
+        characters_for_ = look.charset;
+    }
     const bool graphics = screen.mode() == DisplayMode::graphics;
     const int rows = screen.mode() == DisplayMode::startup_text ? 0 : screen.grid().rows();
     for (int row = 1; row <= page_rows; ++row) {
@@ -80,43 +85,57 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         changed = {};
         if (!row_changed(screen, row, after)) continue;
         const auto start = static_cast<std::ptrdiff_t>((row - 1) * text_columns);
-        const std::span<TerminalCell> alone(alone_.data() + start, text_columns);
+        TerminalCell* const alone = alone_.data() + start;
         const ColumnRange marked =
             row > rows ? ColumnRange{0, text_columns} : marked_columns(screen, row, after);
-        bool any_rendered = false;
-        const TextCell* now = row > rows ? nullptr : &screen.grid().at(row, 1);
-        for (int column = marked.first; column < marked.end; ++column) {
-            TerminalCell& cell = alone[static_cast<std::size_t>(column)];
-            if (row > rows) {
-                cell = TerminalCell{};
-                any_rendered = true;
-                continue;
+        // The columns rendered anew, first..end - 1.
+        int first = text_columns;
+        int end = 0;
+        if (row > rows) {
+            std::fill(alone, alone + text_columns, TerminalCell{});
+            first = 0;
+            end = text_columns;
+        } else {
+            const TextCell* now = &screen.grid().at(row, 1);
+            for (int column = marked.first; column < marked.end; ++column) {
+                const auto index = static_cast<std::size_t>(start + column);
+                const TextCell source = now[column];
+                // Most marked cells show their glyph: they render from their text cell
+                // alone, and one rendered from the same text cell is as it was.
+                if (!graphics || screen.shows_its_glyph(row, column + 1)) {
+                    if (compare_sources && source == sources_[index] &&
+                        (!graphics || showed_glyph_[index] != 0))
+                        continue;
+                    const char32_t character = characters_[source.byte];
+                    alone[column] = character == U' ' || source.colour == colour::black
+                                        ? TerminalCell{}
+                                        : TerminalCell{character, source.colour, colour::black};
+                    sources_[index] = source;
+                    if (graphics) showed_glyph_[index] = 1;
+                } else {
+                    if (compare_sources && as_rendered(screen, row, column + 1)) continue;
+                    alone[column] = render_cell(screen, row, column + 1, look);
+                    keep_as_rendered(screen, row, column + 1);
+                }
+                first = std::min(first, column);
+                end = column + 1;
             }
-            const auto index = static_cast<std::size_t>(start + column);
-            // Most marked cells show their glyph and were rendered from the same text cell.
-            if (compare_sources && now[column] == sources_[index] && graphics &&
-                showed_glyph_[index] != 0 && screen.shows_its_glyph(row, column + 1))
-                continue;
-            if (compare_sources && as_rendered(screen, row, column + 1)) continue;
-            cell = render_cell(screen, row, column + 1, look);
-            keep_as_rendered(screen, row, column + 1);
-            any_rendered = true;
         }
-        if (!any_rendered) continue;
-        // A changed cell may change how the blanks either side of it are coloured.
-        std::array<TerminalCell, text_columns> line;
-        std::copy(alone.begin(), alone.end(), line.begin());
-        if (row <= rows) colour_blank_gaps(line);
-        const std::span<TerminalCell> shown(cells_.data() + start, text_columns);
-        int first = 0;
-        while (first < text_columns &&
-               line[static_cast<std::size_t>(first)] == shown[static_cast<std::size_t>(first)])
-            ++first;
-        int end = text_columns;
-        while (end > first &&
-               line[static_cast<std::size_t>(end - 1)] == shown[static_cast<std::size_t>(end - 1)])
+        if (first >= end) continue;
+        // A changed cell may change how the blanks either side of it are coloured,
+        // as far as the nearest characters; cells past those stay as they were.
+        while (first > 0 && alone[first - 1] == TerminalCell{}) --first;
+        while (end < text_columns && alone[end] == TerminalCell{}) ++end;
+        const int from = std::max(first - 1, 0);
+        const int to = std::min(end + 1, text_columns);
+        std::copy(alone + from, alone + to, line_.begin());
+        const std::span<TerminalCell> part(line_.data(), static_cast<std::size_t>(to - from));
+        if (row <= rows) colour_blank_gaps(part);
+        TerminalCell* const shown = cells_.data() + start;
+        while (first < end && part[static_cast<std::size_t>(first - from)] == shown[first]) ++first;
+        while (end > first && part[static_cast<std::size_t>(end - 1 - from)] == shown[end - 1])
             --end;
-        std::copy(line.begin() + first, line.begin() + end, shown.begin() + first);
+        std::copy(part.begin() + (first - from), part.begin() + (end - from), shown + first);
         changed = {first, end};
     }
     return changed_;

@@ -6,6 +6,7 @@
 // rendered (the screen marks a cell written twice over, to blank and back) renders
 // as it did, so it is left as it is.
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,9 @@ private:
     ShownFrame rendered_;
     std::optional<DisplayMode> mode_;
     TerminalLook look_;
+    // The character each code page 437 byte shows as in the look's character set.
+    std::array<char32_t, 256> characters_{};
+    std::optional<Charset> characters_for_;
     // What each cell was rendered from: its text cell, whether it showed its glyph
     // and, where it did not, its pixels.
     std::vector<TextCell> sources_;
@@ -41,6 +45,8 @@ private:
     // Each cell as rendered on its own, before the gaps between words are coloured.
     std::vector<TerminalCell> alone_;
     std::vector<TerminalCell> cells_;
+    // A row's cells with their gaps coloured, before they are compared with cells_.
+    std::array<TerminalCell, text_columns> line_;
     ChangedColumns changed_{};
 };
 

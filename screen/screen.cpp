@@ -9,7 +9,7 @@
 namespace lf {
 namespace {
 
-std::uint8_t* pixel_row_start(std::vector<std::uint8_t>& pixels, int row) {
+std::uint8_t* pixel_row_start(PixelPage& pixels, int row) {
     return pixels.data() + static_cast<std::size_t>(row - 1) * text_row_pixels;
 }
 
@@ -109,9 +109,10 @@ TextGrid::TextGrid(int rows, int text_area_rows)
       cells_(static_cast<std::size_t>(rows * text_columns)) {}
 
 Screen::Screen()
-    : pixels_(static_cast<std::size_t>(page_width * page_height), colour::black),
+    : pixels_(static_cast<std::size_t>(page_width * page_height)),
       page_(page_rows, page_rows - 1),
-      text_screen_(text_screen_rows, text_screen_rows - 1) {
+      text_screen_(text_screen_rows, text_screen_rows - 1),
+      cell_versions_(static_cast<std::size_t>(text_columns) * page_rows) {
     // Blank cells in colour 0 over a black page: every glyph in colour 0 is black.
     painted_.fill(true);
 }
@@ -145,7 +146,7 @@ void Screen::reset_grid() {
     std::fill(grid.cells_.begin(), grid.cells_.end(), TextCell{});
     grid.row_ = 1;
     grid.column_ = 1;
-    if (on_page() && !pixels_black_) std::fill(pixels_.begin(), pixels_.end(), colour::black);
+    if (on_page() && !pixels_black_) std::memset(pixels_.data(), colour::black, pixels_.size());
     if (on_page()) pixels_black_ = true;
     if (&grid == &page_) set_painted(1, page_rows, on_page());
     mark_all_rows();

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/pixel_page.hpp"
+
 namespace lf {
 
 inline constexpr int page_width = 640;
@@ -134,7 +136,7 @@ public:
     const TextGrid& grid() const { return mode_ == DisplayMode::text ? text_screen_ : page_; }
     const TextGrid& page() const { return page_; }
     const TextGrid& text_screen() const { return text_screen_; }
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    const PixelPage& pixels() const { return pixels_; }
     std::uint8_t pixel(int x, int y) const {
         return pixels_[static_cast<std::size_t>(y * page_width + x)];
     }
@@ -209,7 +211,7 @@ private:
     bool on_page() const { return mode_ == DisplayMode::graphics; }
 
     DisplayMode mode_ = DisplayMode::startup_text;
-    std::vector<std::uint8_t> pixels_;
+    PixelPage pixels_;
     // Every pixel is 0, so that clearing the whole page again can be passed over.
     bool pixels_black_ = true;
     TextGrid page_;
@@ -222,7 +224,8 @@ private:
     std::uint64_t bells_ = 0;
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};
-    std::array<std::uint64_t, static_cast<std::size_t>(text_columns) * page_rows> cell_versions_{};
+    // On the heap, so that moving a screen copies none of it.
+    std::vector<std::uint64_t> cell_versions_;
     // Per page cell: its pixels are its glyph in its colour. False only means unknown.
     std::array<bool, static_cast<std::size_t>(text_columns) * page_rows> painted_;
 };

@@ -14,8 +14,6 @@ namespace lf {
 
 namespace {
 
-using CellRow = std::array<std::uint8_t, glyph_width>;
-
 constexpr char32_t light_shade = U'\u2591';
 
 CellRow pixel_row(const Screen& screen, int row, int column, int y) {
@@ -57,6 +55,8 @@ CellRow line_row(const Screen& screen, int row, int column) {
     return best;
 }
 
+}  // namespace
+
 TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
     const std::uint8_t left = colours[0];
     int run = 1;
@@ -88,8 +88,6 @@ TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
     if (most < 8) return {U':', most, colour::black};
     return {U'#', most, static_cast<std::uint8_t>(most - 8)};
 }
-
-}  // namespace
 
 char32_t text_character(std::uint8_t byte, Charset charset) {
     if (charset == Charset::plain) return static_cast<char32_t>(plain_character(byte));

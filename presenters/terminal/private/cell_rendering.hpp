@@ -39,6 +39,12 @@ struct ColumnRange {
 // For each row of the page, the columns of the cells that a rendering changed.
 using ChangedColumns = std::array<ColumnRange, page_rows>;
 
+// The eight pixels of one pixel row of a cell, left first.
+using CellRow = std::array<std::uint8_t, glyph_width>;
+
+// A line cell as the block that its fullest pixel row `colours` makes.
+TerminalCell render_line_cell(const CellRow& colours, TerminalLook look);
+
 // Whether the cell's pixels differ from its character painted in its colour.
 bool holds_line_pixels(const Screen& screen, int row, int column);
 

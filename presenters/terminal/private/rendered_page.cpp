@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "screen/font.hpp"
+#include "screen/glyph_rows.hpp"
+
 namespace lf {
 
 namespace {
@@ -20,6 +23,16 @@ ColumnRange marked_columns(const Screen& screen, int row, std::optional<std::uin
     return {first, end};
 }
 
+// How many of a pixel row's eight pixels are not black: each byte folded onto its
+// lowest bit, and those bits summed into the top byte by one multiplication.
+int lit_count(std::uint64_t pixels) {
+    constexpr std::uint64_t low_bits = 0x0101010101010101ull;
+    pixels |= pixels >> 4;
+    pixels |= pixels >> 2;
+    pixels |= pixels >> 1;
+    return static_cast<int>(((pixels & low_bits) * low_bits) >> 56);
+}
+
 }  // namespace
 
 RenderedPage::RenderedPage()
@@ -29,40 +42,54 @@ RenderedPage::RenderedPage()
       alone_(cell_count),
       cells_(cell_count) {}
 
-// Rendering is a matter of the mode, the look, the text cell and the cell's pixels
-// alone; a cell that shows its glyph has the pixels of its text cell.
-bool RenderedPage::as_rendered(const Screen& screen, int row, int column) const {
+// A cell that may hold line pixels, rendered unless its text cell and pixels are
+// those it was last rendered from: its pixels are read once, for the comparison,
+// for finding its fullest row that is not its glyph's (as render_cell does) and
+// for keeping them.
+bool RenderedPage::render_line_cell_anew(const Screen& screen, int row, int column, Kept kept_as,
+                                         TerminalCell& cell) {
     const auto index = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
-    if (!(screen.grid().at(row, column) == sources_[index])) return false;
-    if (screen.mode() != DisplayMode::graphics) return true;
-    const bool shows_glyph = screen.shows_its_glyph(row, column);
-    if (shows_glyph != (showed_glyph_[index] != 0)) return false;
-    if (shows_glyph) return true;
+    const TextCell source = screen.page().at(row, column);
     std::size_t at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
                      static_cast<std::size_t>((column - 1) * glyph_width);
     // A cell's pixel row is eight bytes: one word each.
     static_assert(glyph_width == sizeof(std::uint64_t));
+    std::array<std::uint64_t, glyph_height> shown;
     std::uint64_t difference = 0;
-    for (int y = 0; y < glyph_height; ++y, at += page_width) {
-        std::uint64_t shown = 0;
+    for (std::size_t y = 0; y < shown.size(); ++y, at += page_width) {
         std::uint64_t kept = 0;
-        std::memcpy(&shown, &screen.pixels()[at], sizeof shown);
+        std::memcpy(&shown[y], &screen.pixels()[at], sizeof kept);
         std::memcpy(&kept, &pixels_[at], sizeof kept);
-        difference |= shown ^ kept;
+        difference |= shown[y] ^ kept;
     }
-    return difference == 0;
-}
-
-void RenderedPage::keep_as_rendered(const Screen& screen, int row, int column) {
-    const auto index = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
-    sources_[index] = screen.grid().at(row, column);
-    if (screen.mode() != DisplayMode::graphics) return;
-    showed_glyph_[index] = screen.shows_its_glyph(row, column) ? 1 : 0;
-    if (showed_glyph_[index] != 0) return;
-    std::size_t at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
-                     static_cast<std::size_t>((column - 1) * glyph_width);
-    for (int y = 0; y < glyph_height; ++y, at += page_width)
-        std::memcpy(&pixels_[at], &screen.pixels()[at], glyph_width);
+    if (kept_as == Kept::compare && difference == 0 && source == sources_[index] &&
+        showed_glyph_[index] == 0)
+        return false;
+    const Glyph& glyph = glyph_of(source.byte);
+    std::uint64_t best = 0;
+    int best_lit = -1;
+    for (std::size_t y = 0; y < shown.size(); ++y) {
+        if (shown[y] == glyph_row_pixels(glyph[y], source.colour)) continue;
+        const int lit = lit_count(shown[y]);
+        if (lit > best_lit) {
+            best = shown[y];
+            best_lit = lit;
+        }
+    }
+    if (best_lit >= 0) {
+        CellRow colours{};
+        std::memcpy(colours.data(), &best, sizeof best);
+        cell = render_line_cell(colours, look_);
+    } else {
+        cell = text_cell(source);
+    }
+    sources_[index] = source;
+    showed_glyph_[index] = 0;
+    at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
+         static_cast<std::size_t>((column - 1) * glyph_width);
+    for (std::size_t y = 0; y < shown.size(); ++y, at += page_width)
+        std::memcpy(&pixels_[at], &shown[y], sizeof best);
+    return true;
 }
 
 const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook look) {
@@ -106,16 +133,14 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
                     if (compare_sources && source == sources_[index] &&
                         (!graphics || showed_glyph_[index] != 0))
                         continue;
-                    const char32_t character = characters_[source.byte];
-                    alone[column] = character == U' ' || source.colour == colour::black
-                                        ? TerminalCell{}
-                                        : TerminalCell{character, source.colour, colour::black};
+                    alone[column] = text_cell(source);
                     sources_[index] = source;
                     if (graphics) showed_glyph_[index] = 1;
                 } else {
-                    if (compare_sources && as_rendered(screen, row, column + 1)) continue;
-                    alone[column] = render_cell(screen, row, column + 1, look);
-                    keep_as_rendered(screen, row, column + 1);
+                    if (!render_line_cell_anew(screen, row, column + 1,
+                                               compare_sources ? Kept::compare : Kept::ignore,
+                                               alone[column]))
+                        continue;
                 }
                 first = std::min(first, column);
                 end = column + 1;

@@ -27,9 +27,19 @@ public:
     std::span<const TerminalCell> cells() const { return cells_; }
 
 private:
-    // Whether cell (row, column) of the page is as it was when last rendered.
-    bool as_rendered(const Screen& screen, int row, int column) const;
-    void keep_as_rendered(const Screen& screen, int row, int column);
+    // Whether a cell is compared with what it was last rendered from.
+    enum class Kept { compare, ignore };
+    // Renders into `cell` a cell that may hold line pixels and keeps what it was
+    // rendered from; false, and nothing done, when it is found as rendered.
+    bool render_line_cell_anew(const Screen& screen, int row, int column, Kept kept,
+                               TerminalCell& cell);
+    // A cell that shows its glyph, in the characters of the look.
+    TerminalCell text_cell(TextCell source) const {
+        const char32_t character = characters_[source.byte];
+        // A blank, or a character in black, looks the same in any colour.
+        if (character == U' ' || source.colour == colour::black) return TerminalCell{};
+        return {character, source.colour, colour::black};
+    }
 
     ShownFrame rendered_;
     std::optional<DisplayMode> mode_;

@@ -1,7 +1,9 @@
 #include "tools/replay/report_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "screen/code_page_437.hpp"
@@ -82,12 +84,22 @@ void append_rows(std::string& out, std::string_view name, const TextGrid& grid,
 std::string replay_report_text(const ReplayOutcome& outcome) {
     const Screen& screen = outcome.screen;
     const TextGrid& grid = screen.grid();
-    // The escaped UTF-8 of each code page 437 byte, made once.
-    std::array<std::string, 256> characters;
+    // The escaped UTF-8 of each code page 437 byte, made once; none is longer than
+    // \u0000.
+    struct Escaped {
+        std::array<char, 6> bytes;
+        std::size_t length;
+    };
+    std::array<Escaped, 256> characters{};
+    std::string utf8;
+    std::string escaped;
     for (std::size_t byte = 0; byte < characters.size(); ++byte) {
-        std::string utf8;
+        utf8.clear();
+        escaped.clear();
         append_utf8(utf8, unicode_of_cp437(static_cast<std::uint8_t>(byte)));
-        append_escaped(characters[byte], utf8);
+        append_escaped(escaped, utf8);
+        escaped.copy(characters[byte].bytes.data(), characters[byte].bytes.size());
+        characters[byte].length = std::min(escaped.size(), characters[byte].bytes.size());
     }
     std::string out;
     out.reserve(static_cast<std::size_t>(grid.rows()) * text_columns * 4 + 512);
@@ -124,14 +136,25 @@ std::string replay_report_text(const ReplayOutcome& outcome) {
     out += std::to_string(screen.bells());
     out += ",\n";
     append_rows(out, "rows", grid, [&](int row) {
-        for (int column = 1; column <= text_columns; ++column)
-            out += characters[grid.at(row, column).byte];
+        // A row is put together in place and appended whole.
+        std::array<char, text_columns * sizeof(Escaped::bytes)> text;
+        char* end = text.data();
+        const TextCell* cell = &grid.at(row, 1);
+        for (int column = 0; column < text_columns; ++column, ++cell) {
+            const Escaped& character = characters[cell->byte];
+            std::memcpy(end, character.bytes.data(), character.bytes.size());
+            end += character.length;
+        }
+        out.append(text.data(), static_cast<std::size_t>(end - text.data()));
     });
     out += ",\n";
     static constexpr char digits[] = "0123456789abcdef";
     append_rows(out, "colours", grid, [&](int row) {
-        for (int column = 1; column <= text_columns; ++column)
-            out += digits[grid.at(row, column).colour & 15];
+        std::array<char, text_columns> text;
+        const TextCell* cell = &grid.at(row, 1);
+        for (std::size_t column = 0; column < text.size(); ++column)
+            text[column] = digits[cell[column].colour & 15];
+        out.append(text.data(), text.size());
     });
     out += "\n}\n";
     return out;

@@ -59,7 +59,7 @@ bool RenderedPage::render_line_cell_anew(const Screen& screen, int row, int colu
     for (std::size_t y = 0; y < shown.size(); ++y, at += page_width) {
         std::uint64_t kept = 0;
         std::memcpy(&shown[y], &screen.pixels()[at], sizeof kept);
-        std::memcpy(&kept, &pixels_[at], sizeof kept);
+        std::memcpy(&kept, pixels_.data() + at, sizeof kept);
         difference |= shown[y] ^ kept;
     }
     if (kept_as == Kept::compare && difference == 0 && source == sources_[index] &&
@@ -88,7 +88,7 @@ bool RenderedPage::render_line_cell_anew(const Screen& screen, int row, int colu
     at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
          static_cast<std::size_t>((column - 1) * glyph_width);
     for (std::size_t y = 0; y < shown.size(); ++y, at += page_width)
-        std::memcpy(&pixels_[at], &shown[y], sizeof best);
+        std::memcpy(pixels_.data() + at, &shown[y], sizeof best);
     return true;
 }
 

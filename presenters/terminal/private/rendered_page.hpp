@@ -13,6 +13,7 @@
 
 #include "presenters/frame_tracking.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
+#include "screen/pixel_page.hpp"
 
 namespace lf {
 
@@ -51,7 +52,8 @@ private:
     // and, where it did not, its pixels.
     std::vector<TextCell> sources_;
     std::vector<std::uint8_t> showed_glyph_;
-    std::vector<std::uint8_t> pixels_;
+    // Zeroed by the allocator: the rows no cell ever kept pixels of stay untouched.
+    PixelPage pixels_;
     // Each cell as rendered on its own, before the gaps between words are coloured.
     std::vector<TerminalCell> alone_;
     std::vector<TerminalCell> cells_;

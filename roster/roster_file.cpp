@@ -87,6 +87,8 @@ bool is_roster_name(const std::string& name) {
     return same_ignoring_case(name, roster_file_name);
 }
 
+RosterFile::RosterFile() = default;
+
 RosterFile::~RosterFile() {
     close_roster(*this);
 }

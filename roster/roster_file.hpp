@@ -34,7 +34,9 @@ struct RosterFile {
     RecordBytes shown{};
     std::size_t shown_length = 0;
 
-    RosterFile() = default;
+    // Defined out of line: a defaulted one would have every value-initialisation zero
+    // the whole 64 KB buffer before the member initialisers zero it again.
+    RosterFile();
     RosterFile(const RosterFile&) = delete;
     RosterFile& operator=(const RosterFile&) = delete;
     ~RosterFile();

@@ -10,25 +10,23 @@
 //
 // LF_RUNS sets the runs (9, at least 5), LF_IDLE_SECONDS the length of one reading
 // (8), LF_BROWSERS the browsers (chromium,firefox).
-import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { browserNames, launch, settle, typeKeys } from '../test/browser.mjs';
 import { serve } from '../test/server.mjs';
+import { idleReading } from './idle_reading.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webFolder = resolve(process.argv[2] ?? join(root, 'build/web'));
 const runs = Math.max(5, Number(process.env.LF_RUNS ?? 9));
 const idleSeconds = Number(process.env.LF_IDLE_SECONDS ?? 8);
 const browsers = process.env.LF_BROWSERS?.split(',').filter(Boolean) ?? browserNames;
-const ticksPerSecond = 100;
 
 // The floor: the least a page can do while a caret blinks.
 const floors = {
   '/bench/text-field.html': '<!doctype html><meta charset="utf-8"><title>Text field</title><input autofocus>',
 };
 
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
@@ -46,49 +44,6 @@ function printFigure(title, sides, unit, goal) {
     console.log(`  ${label.padEnd(width)}  ${median(values).toFixed(2).padStart(7)} ${unit}`
       + `  ${low.toFixed(2)} to ${high.toFixed(2)}, ${values.length} runs${ratio}`);
   }
-}
-
-// Processor time of a process and each of its descendants, in clock ticks, by pid.
-function treeTicks(pid) {
-  const parents = new Map();
-  const ticks = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch { /* gone meanwhile */ }
-  }
-  const inTree = (p) => { for (let at = p; at > 1; at = parents.get(at) ?? 0) if (at === pid) return true; return false; };
-  const tree = new Map();
-  for (const [p, t] of ticks) if (inTree(p)) tree.set(p, t);
-  return tree;
-}
-
-// A process that ended meanwhile took its time with it and is left out; one that
-// started counts whole.
-function ticksBetween(before, after) {
-  let total = 0;
-  for (const [p, t] of after) total += t - (before.get(p) ?? 0);
-  return total;
-}
-
-async function idleReading(browser, page) {
-  const pid = browser.process().pid;
-  let task = async () => null;
-  if (browser.cdpSupported !== false) {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
-    task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  }
-  await pause(2000);
-  const [ticks0, task0] = [treeTicks(pid), await task()];
-  await pause(idleSeconds * 1000);
-  const [ticks1, task1] = [treeTicks(pid), await task()];
-  return { share: ticksBetween(ticks0, ticks1) / ticksPerSecond / idleSeconds * 100,
-    main: task0 === null ? null : (task1 - task0) / idleSeconds * 1000 };
 }
 
 async function inLineInput(page) {
@@ -114,7 +69,7 @@ async function idle(name, server) {
           await page.goto(`${server.origin}${path}`);
           await page.bringToFront();
           await ready(page);
-          const reading = await idleReading(browser, page);
+          const reading = await idleReading(browser, page, idleSeconds);
           share[index].push(reading.share);
           if (reading.main !== null) main[index].push(reading.main);
         } finally {

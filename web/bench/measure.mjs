@@ -22,13 +22,13 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { browserNames, launch, settle, typeKeys } from '../test/browser.mjs';
 import { serve } from '../test/server.mjs';
+import { idleReading } from './idle_reading.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webFolder = resolve(process.argv[2] ?? join(root, 'build/web'));
 const runs = Math.max(5, Number(process.env.LF_RUNS ?? 7));
 const idleSeconds = Number(process.env.LF_IDLE_SECONDS ?? 8);
 const browsers = process.env.LF_BROWSERS?.split(',').filter(Boolean) ?? browserNames;
-const ticksPerSecond = 100;
 const sampleBoxers = readFileSync(join(root, 'sample/BCDATA1.DAT')).length / 208;
 const sizeGoal = 110_000;
 
@@ -38,7 +38,6 @@ const floors = {
   '/bench/blank.html': '<!doctype html><meta charset="utf-8"><title>Blank</title>',
 };
 
-const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const middle = Math.floor(sorted.length / 2);
@@ -161,51 +160,6 @@ async function loads(browser, server, name) {
       [field, figures.fieldAgain]], 'ms', '1.5');
 }
 
-// Processor time of a process and each of its descendants, in clock ticks, by pid.
-function treeTicks(pid) {
-  const parents = new Map();
-  const ticks = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch { /* gone meanwhile */ }
-  }
-  const inTree = (p) => { for (let at = p; at > 1; at = parents.get(at) ?? 0) if (at === pid) return true; return false; };
-  const tree = new Map();
-  for (const [p, t] of ticks) if (inTree(p)) tree.set(p, t);
-  return tree;
-}
-
-// The time the tree's processes spent from one reading to the next. A process that
-// ended meanwhile took its time with it and is left out; one that started counts whole.
-function ticksBetween(before, after) {
-  let total = 0;
-  for (const [p, t] of after) total += t - (before.get(p) ?? 0);
-  return total;
-}
-
-// The whole browser's share of a core while the page idles, and in Chromium the
-// page's main thread in ms a second.
-async function idleReading(browser, page) {
-  const pid = browser.process().pid;
-  let task = async () => null;
-  if (browser.cdpSupported !== false) {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Performance.enable');
-    task = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  }
-  await pause(2000);
-  const [ticks0, task0] = [treeTicks(pid), await task()];
-  await pause(idleSeconds * 1000);
-  const [ticks1, task1] = [treeTicks(pid), await task()];
-  return { share: ticksBetween(ticks0, ticks1) / ticksPerSecond / idleSeconds * 100,
-    main: task0 === null ? null : (task1 - task0) / idleSeconds * 1000 };
-}
-
 // Each run opens the page in a fresh context, brings it into the state `ready`
 // makes, and reads the idle browser; the sides take turns.
 async function idle(browser, server, name, title, goal, sides) {
@@ -219,7 +173,7 @@ async function idle(browser, server, name, title, goal, sides) {
         await page.goto(`${server.origin}${path}`);
         await page.bringToFront();
         await ready(page);
-        const reading = await idleReading(browser, page);
+        const reading = await idleReading(browser, page, idleSeconds);
         share[index].push(reading.share);
         if (reading.main !== null) main[index].push(reading.main);
       } finally {

@@ -14,7 +14,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { browserNames, launch, settle, typeKeys } from '../test/browser.mjs';
 import { serve } from '../test/server.mjs';
-import { idleReading } from './idle_reading.mjs';
+import { idleRuns } from './idle_reading.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webFolder = resolve(process.argv[2] ?? join(root, 'build/web'));
@@ -58,25 +58,10 @@ async function idle(name, server) {
   const browser = await launch(name);
   const sides = [['editor in the line input', '/', inLineInput],
     ['a focused text field', '/bench/text-field.html', (page) => page.focus('input')]];
-  const share = sides.map(() => []);
-  const main = sides.map(() => []);
+  let share;
+  let main;
   try {
-    for (let run = 0; run < runs; run += 1) {
-      for (const [index, [, path, ready]] of sides.entries()) {
-        const context = await browser.createBrowserContext();
-        try {
-          const page = await context.newPage();
-          await page.goto(`${server.origin}${path}`);
-          await page.bringToFront();
-          await ready(page);
-          const reading = await idleReading(browser, page, idleSeconds);
-          share[index].push(reading.share);
-          if (reading.main !== null) main[index].push(reading.main);
-        } finally {
-          await context.close();
-        }
-      }
-    }
+    ({ share, main } = await idleRuns(browser, server, sides, runs, idleSeconds));
   } finally {
     await browser.close();
   }

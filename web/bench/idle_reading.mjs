@@ -50,3 +50,28 @@ export async function idleReading(browser, page, idleSeconds) {
   return { share: ticksBetween(ticks0, ticks1) / ticksPerSecond / idleSeconds * 100,
     main: task0 === null ? null : (task1 - task0) / idleSeconds * 1000 };
 }
+
+// Each run opens every side's page in a fresh context, brings it into the state its
+// `ready` makes, and reads the idle browser; the sides take turns, so that a busy
+// machine weighs on both alike. Gives each side's readings, by the order of `sides`.
+export async function idleRuns(browser, server, sides, runs, idleSeconds) {
+  const share = sides.map(() => []);
+  const main = sides.map(() => []);
+  for (let run = 0; run < runs; run += 1) {
+    for (const [index, [, path, ready]] of sides.entries()) {
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.goto(`${server.origin}${path}`);
+        await page.bringToFront();
+        await ready(page);
+        const reading = await idleReading(browser, page, idleSeconds);
+        share[index].push(reading.share);
+        if (reading.main !== null) main[index].push(reading.main);
+      } finally {
+        await context.close();
+      }
+    }
+  }
+  return { share, main };
+}

@@ -22,7 +22,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { browserNames, launch, settle, typeKeys } from '../test/browser.mjs';
 import { serve } from '../test/server.mjs';
-import { idleReading } from './idle_reading.mjs';
+import { idleRuns } from './idle_reading.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const webFolder = resolve(process.argv[2] ?? join(root, 'build/web'));
@@ -163,24 +163,7 @@ async function loads(browser, server, name) {
 // Each run opens the page in a fresh context, brings it into the state `ready`
 // makes, and reads the idle browser; the sides take turns.
 async function idle(browser, server, name, title, goal, sides) {
-  const share = sides.map(() => []);
-  const main = sides.map(() => []);
-  for (let run = 0; run < runs; run += 1) {
-    for (const [index, [, path, ready]] of sides.entries()) {
-      const context = await browser.createBrowserContext();
-      try {
-        const page = await context.newPage();
-        await page.goto(`${server.origin}${path}`);
-        await page.bringToFront();
-        await ready(page);
-        const reading = await idleReading(browser, page, idleSeconds);
-        share[index].push(reading.share);
-        if (reading.main !== null) main[index].push(reading.main);
-      } finally {
-        await context.close();
-      }
-    }
-  }
+  const { share, main } = await idleRuns(browser, server, sides, runs, idleSeconds);
   printFigure(`${name}: idle, ${title}: the whole browser, % of a core`,
     sides.map(([label], index) => [label, share[index]]), '%', goal);
   if (main[0].length) {

@@ -77,10 +77,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LF_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's SDL is loaded only when a window is to be opened, so dpkg-shlibdeps
-# does not see it; the package names it itself, at the version whose functions the
-# window calls (SDL_GetWindowSizeInPixels came with 2.26). CPack adds the rest.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.26.0)")
+# The window's SDL is loaded only when a window is to be opened, and libpng only when
+# a picture is written, so dpkg-shlibdeps sees neither; the package names them itself,
+# SDL at the version whose functions the window calls (SDL_GetWindowSizeInPixels came
+# with 2.26), libpng as its shlibs file would. CPack adds the rest.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.26.0), libpng16-16 (>= 1.6.2-1)")
 # The folder chooser of a first start: the desktop portal through libportal, which the
 # editor loads only when it asks, so dpkg-shlibdeps does not see it; else zenity or
 # kdialog.

@@ -1,50 +1,56 @@
 #include "presenters/png_export.hpp"
 
-#include <png.h>
-
 #include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "presenters/private/png_library.hpp"
 
 namespace lf {
 
 namespace {
 
 // libpng reports errors by longjmp, so everything it can jump over is trivially
-// destructible: the message lands in a fixed buffer, not a std::string.
+// destructible: the message lands in a fixed buffer, not a std::string. The handler
+// finds libpng's functions here too.
 struct PngErrorText {
+    const PngFunctions* png = nullptr;
     std::array<char, 256> text{};
 };
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
-    auto* error = static_cast<PngErrorText*>(png_get_error_ptr(png));
+    auto* error = static_cast<PngErrorText*>(png_error_pointer(png));
     std::snprintf(error->text.data(), error->text.size(), "%s", message);
-    png_longjmp(png, 1);
+    error->png->png_longjmp(png, 1);
+    // Not reached: the table's pointer has lost the function's noreturn.
+    std::abort();
 }
 
 void on_png_warning(png_structp, png_const_charp) {}
 
 // Returns false when libpng gave up; the reason is in the error text.
-bool write_palette_image(png_structp png, png_infop info, std::FILE* file, int width, int height,
-                         const std::uint8_t* indices) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+bool write_palette_image(const PngFunctions& lib, png_structp png, png_infop info, std::FILE* file,
+                         int width, int height, const std::uint8_t* indices) {
+    // png_jmpbuf, spelled out: the macro would call libpng's function by its own name.
+    if (setjmp(*lib.png_set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) return false;
+    lib.png_init_io(png, file);
+    lib.png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
     std::array<png_color, vga_palette.size()> palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
         palette[i] = {vga_palette[i].r, vga_palette[i].g, vga_palette[i].b};
     }
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    png_write_info(png, info);
+    lib.png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    lib.png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
-        png_write_row(png, indices + static_cast<std::ptrdiff_t>(y) * width);
+        lib.png_write_row(png, indices + static_cast<std::ptrdiff_t>(y) * width);
     }
-    png_write_end(png, info);
+    lib.png_write_end(png, info);
     return true;
 }
 
@@ -68,20 +74,23 @@ Result<> write_png(const std::filesystem::path& path, int width, int height,
                    const std::vector<std::uint8_t>& colour_indices) {
     if (const Result<> checked = check_image(width, height, colour_indices); !checked)
         return Error{path.string() + ": " + checked.error()};
+    // Before the file is made, so that a missing libpng leaves none behind.
+    const Result<PngFunctions> lib = load_png();
+    if (!lib) return Error{path.string() + ": " + lib.error()};
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return Error{path.string() + ": " + std::strerror(errno)};
 
-    PngErrorText failure{};
+    PngErrorText failure{&*lib, {}};
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
-    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+        lib->png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+    png_infop info = png == nullptr ? nullptr : lib->png_create_info_struct(png);
     bool written = info != nullptr &&
-                   write_palette_image(png, info, file, width, height, colour_indices.data());
+                   write_palette_image(*lib, png, info, file, width, height, colour_indices.data());
     if (png == nullptr || info == nullptr) {
         std::snprintf(failure.text.data(), failure.text.size(), "out of memory");
     }
-    png_destroy_write_struct(&png, &info);
+    lib->png_destroy_write_struct(&png, &info);
 
     // A full disk often shows only when the last buffer is flushed.
     const bool closed = std::fclose(file) == 0;

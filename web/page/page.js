@@ -264,7 +264,7 @@ function offerDownload(bytes, announceIt = true) {
 // Opens the roster that `open` gives ({ bytes, name, place, ... }) and runs the editor
 // on it from the first record; a picker closed without a choice changes nothing.
 async function startWith(open) {
-  if (!editor || running()) return;
+  if (running()) return;
   say('');
   setState('starting');
   startTaking();
@@ -275,6 +275,8 @@ async function startWith(open) {
       if (!await confirmOdd(opened.name, opened.bytes)) throw new DOMException('', 'AbortError');
       startTaking();
     }
+    // A choice made while the module still loads runs once it is there.
+    editor ??= await ready;
     roster = opened;
     announce();
     await run(0);
@@ -442,11 +444,12 @@ function begin() {
   } else {
     ready = createEditor(options);
   }
-  ready.then(async (module) => {
-    editor = module;
-    await offerReopen(recalled).catch(() => {});
-    showPanel(ui.start);
-    setState('choosing');
+  // The choice is offered at once; what is chosen runs when the module is ready.
+  offerReopen(recalled).catch(() => {}).then(fitPage);
+  showPanel(ui.start);
+  setState('choosing');
+  ready.then((module) => {
+    editor ??= module;
     keepOffline();
   }, (error) => say(`The editor could not be loaded: ${error}`));
 }

@@ -6,9 +6,12 @@
 #include "presenters/web/web_presenter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +36,7 @@ page::MarkRect mark_of(const Screen& screen) {
 
 class WebPresenter : public Presenter {
 public:
-    WebPresenter() : rgba_(static_cast<std::size_t>(page_width * page_height) * 4) {}
+    WebPresenter() = default;
 
     Result<> open_graphics() override { return {}; }
 
@@ -104,26 +107,37 @@ private:
             last = row;
         }
         if (first != 0)
-            page::show_rows(rgba_.data(), page_width, height, (first - 1) * glyph_height,
-                            last * glyph_height - 1);
+            page::show_rows(reinterpret_cast<const std::uint8_t*>(rgba_.get()), page_width, height,
+                            (first - 1) * glyph_height, last * glyph_height - 1);
         shown_ = {&screen, screen.version()};
         shown_height_ = height;
     }
 
     void render_row(const Screen& screen, int row) {
         render_shown_row(screen, row, indices_);
-        std::uint8_t* out = rgba_.data() + static_cast<std::size_t>((row - 1) * glyph_height) *
-                                               static_cast<std::size_t>(page_width) * 4;
-        for (const std::uint8_t index : indices_) {
-            const Rgb& rgb = vga_palette[index & 0x0F];
-            *out++ = rgb.r;
-            *out++ = rgb.g;
-            *out++ = rgb.b;
-            *out++ = 0xFF;
-        }
+        std::uint32_t* out =
+            rgba_.get() + static_cast<std::size_t>((row - 1) * glyph_height) * page_width;
+        for (const std::uint8_t index : indices_) *out++ = rgba_words_[index & 0x0F];
     }
 
-    std::vector<std::uint8_t> rgba_;
+    // Each colour's four canvas bytes as one word, so a pixel is one store: the first
+    // frame runs in the browser's baseline code, where a byte at a time shows.
+    static std::array<std::uint32_t, 16> make_rgba_words() {
+        std::array<std::uint32_t, 16> words{};
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::uint8_t bytes[4] = {vga_palette[i].r, vga_palette[i].g, vga_palette[i].b,
+                                           0xFF};
+            std::memcpy(&words[i], bytes, sizeof bytes);
+        }
+        return words;
+    }
+
+    // Left unset: a row reaches the page only once it has been rendered, and the
+    // first frame of each height renders every row. Zeroing 1.2 MB took the browser's
+    // baseline code milliseconds at the start of every run.
+    std::unique_ptr<std::uint32_t[]> rgba_{
+        new std::uint32_t[static_cast<std::size_t>(page_width) * page_height]};
+    std::array<std::uint32_t, 16> rgba_words_ = make_rgba_words();
     std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(text_row_pixels);
     ShownFrame shown_;
     int shown_height_ = 0;

@@ -16,10 +16,15 @@ Usage: asyncify_untouched.py NM OUTPUT [--only=REGEX] LIBRARY... [--keep LIBRARY
 --only=REGEX names only the members of the next library whose file names match;
 the libraries after --keep (with --only as well) hold the editor's functions.
 
-       asyncify_untouched.py --waits WAT LOADER UNTOUCHED OUTPUT
+       asyncify_untouched.py --waits WAT LOADER UNTOUCHED OUTPUT NM OURS...
 reads the module as linked (WAT, its text from wasm-dis, with function names, and
 LOADER, its JavaScript) and names every function that can reach a wait, for
-Asyncify's only-list. Asyncify's own guess takes any indirect call for a wait,
+Asyncify's only-list. OURS are the project's libraries and objects: any other
+function of the module is the system libraries' (libc, libc++, libc++abi), whose
+calls back into the project's code are destructors, deleters and comparators,
+which never wait; they are taken never to wait, so that their indirect calls
+(through a FILE's functions, a type_info's or an error category's) are not taken
+for calls to every function of the type. Asyncify's own guess takes any indirect call for a wait,
 and with Emscripten's exceptions every call that may throw inside a scope with a
 destructor is one, through an invoke_ import; most of the core would then be
 instrumented. Here an invoke's function, a constant table index nearly always,
@@ -34,9 +39,10 @@ import subprocess
 import sys
 
 OURS = re.compile(r'^(lf_|csv_|lf::|nlohmann::)')
+ANY = re.compile('')
 
 
-def names_in(nm, library, members):
+def names_in(nm, library, members, ours=OURS):
     listing = subprocess.run([nm, '-C', '--defined-only', library], check=True,
                              capture_output=True, text=True).stdout
     names = set()
@@ -48,7 +54,7 @@ def names_in(nm, library, members):
             continue
         parts = line.split(' ', 2)
         if (named and len(parts) == 3 and parts[1] in ('T', 't', 'W', 'w')
-                and OURS.match(function_of(parts[2]))):
+                and ours.match(function_of(parts[2]))):
             names.add(parts[2])
     return names
 
@@ -187,12 +193,26 @@ class Module:
                         current['calls'].add(('type', self.types[kind]))
 
 
-def waiting_functions(module, javascript_names, untouched):
+# Emscripten's own functions, made at link time: the JavaScript's ways into the
+# table, and the wrappers of calls with 64-bit values.
+GLUE = re.compile(r'(legalstub\$|legalfunc\$)?dynCall_|legalfunc\$|lf_')
+
+
+def system_function(name, ours):
+    """A function of the system libraries: none of the project's objects defines
+    it (a copy the optimiser made is named after its original with a number)."""
+    original = re.sub(r'( \(\.\d+\)|\.\d+)$', '', name)
+    return not (original in ours or GLUE.match(name) or 'lf::' in name)
+
+
+def waiting_functions(module, javascript_names, untouched, ours):
     def waits(name):
         known = javascript_names.get(module.fields[name], '')
         return any(fnmatch.fnmatchcase(each, p) for p in WAITING_IMPORTS
                    for each in (name, known, known.lstrip('_')))
-    left_out = {name for name in module.functions if any(matches(p, unescaped(name)) for p in untouched)}
+    left_out = {name for name in module.functions
+                if system_function(unescaped(name), ours)
+                or any(matches(p, unescaped(name)) for p in untouched)}
     waiting = {name for name in module.imports if waits(name)}
     signatures = {name: f['signature'] for name, f in module.functions.items()}
     grown = True
@@ -223,13 +243,14 @@ def only_pattern(name):
     return name if cut < 0 else hidden[:cut].replace('@', ANONYMOUS) + '*'
 
 
-def waits_main(wat, loader, untouched_path, output):
+def waits_main(wat, loader, untouched_path, output, nm, *libraries):
     # The loader names each import's JavaScript function beside its minified field.
     with open(loader, encoding='utf-8') as js:
         javascript_names = dict(re.findall(r'"([\w$]+)":([\w$]+)', js.read()))
     with open(untouched_path, encoding='utf-8') as listed:
         untouched = json.load(listed)
-    patterns = {only_pattern(name) for name in waiting_functions(Module(wat), javascript_names, untouched)}
+    ours = set().union(*(names_in(nm, library, None, ANY) for library in libraries))
+    patterns = {only_pattern(name) for name in waiting_functions(Module(wat), javascript_names, untouched, ours)}
     # A pattern that another covers would match nothing of its own, and Asyncify
     # warns of it.
     patterns = {p for p in patterns if not any(q != p and matches(q, p) for q in patterns)}
@@ -240,6 +261,6 @@ def waits_main(wat, loader, untouched_path, output):
 
 if __name__ == '__main__':
     if sys.argv[1] == '--waits':
-        waits_main(*sys.argv[2:6])
+        waits_main(*sys.argv[2:])
     else:
         main()

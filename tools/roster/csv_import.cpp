@@ -2,7 +2,9 @@
 // names, then one row a boxer. The file is fed to the parser up to one line-ending
 // byte at a time, so that each row knows the line it starts on, while only one row
 // is held. The parser may hold no more of a value than the longest one allowed, so
-// that a file of one endless value costs no memory.
+// that a file of one endless value costs no memory. A row without a quote that
+// begins between rows is split by hand instead (plain_csv_row.hpp), into the very
+// fields the parser would give.
 
 #include <csv.h>
 
@@ -15,6 +17,7 @@
 
 #include "tools/roster/import_numbers.hpp"
 #include "tools/roster/import_rows.hpp"
+#include "tools/roster/plain_csv_row.hpp"
 
 namespace lf {
 namespace {
@@ -47,6 +50,7 @@ struct CsvReading {
     std::size_t named_width = 0;  // the header up to its last named column
     std::vector<std::string> header_names;
     ImportRow row;
+    PlainRow plain;
 };
 
 // The column of the field being read, for a problem with it.
@@ -62,11 +66,10 @@ void value_too_long(CsvReading& reading) {
     report_last_problem(reading.check, reading.row_line, field_name(reading), too_long_message());
 }
 
-void add_field(void* data, std::size_t size, void* context) {
-    auto& reading = *static_cast<CsvReading*>(context);
+void take_field(CsvReading& reading, const char* data, std::size_t size) {
     if (reading.check.stopped) return;
     if (size > value_limit) return value_too_long(reading);
-    const std::string_view text(static_cast<const char*>(data), data != nullptr ? size : 0);
+    const std::string_view text(data, data != nullptr ? size : 0);
     const std::size_t index = reading.field++;
     if (!reading.header_read) {
         if (reading.header_names.size() == header_limit) {
@@ -95,6 +98,10 @@ void add_field(void* data, std::size_t size, void* context) {
     value.text.clear();
     value.text.append(text);
     value.line = reading.row_line;
+}
+
+void add_field(void* data, std::size_t size, void* context) {
+    take_field(*static_cast<CsvReading*>(context), static_cast<const char*>(data), size);
 }
 
 void check_header(CsvReading& reading) {
@@ -205,9 +212,24 @@ bool feed(Parser& parser, CsvReading& reading, std::string_view bytes) {
     return false;
 }
 
+// Takes a row without a quote that begins between rows, where the parser holds
+// nothing of a row, giving its fields and its end as the parser would; false leaves
+// it to the parser. `line` is the row without its line end.
+bool take_plain_row(CsvReading& reading, std::string_view line) {
+    PlainRow& row = reading.plain;
+    if (reading.row_begun || !split_plain_row(line, value_limit, row)) return false;
+    reading.row_line = reading.line;
+    // A line end alone is passed over, as the parser does between rows.
+    if (row.fields == 0) return true;
+    for (std::size_t i = 0, start = 0; i < row.fields; start = row.ends[i++] + 1)
+        take_field(reading, line.data() + start, row.ends[i] - start);
+    end_row(0, &reading);
+    return true;
+}
+
 }  // namespace
 
-void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
+void read_csv_rows(const std::filesystem::path& file, ImportCheck& check, CsvSplitting splitting) {
     ImportFile input(file);
     Parser parser;
     CsvReading reading(check);
@@ -232,7 +254,11 @@ void read_csv_rows(const std::filesystem::path& file, ImportCheck& check) {
             const std::size_t line_end =
                 cr != nullptr ? static_cast<std::size_t>(cr - rest.data()) : before;
             const std::size_t end = std::min(line_end, rest.size() - 1);
-            if (!feed(parser, reading, rest.substr(0, end + 1))) return;
+            const bool by_hand = splitting == CsvSplitting::plain_rows_by_hand &&
+                                 line_end < rest.size() &&
+                                 take_plain_row(reading, rest.substr(0, line_end));
+            if (check.stopped) return;
+            if (!by_hand && !feed(parser, reading, rest.substr(0, end + 1))) return;
             if (rest[end] == '\n') ++reading.line;
             rest.remove_prefix(end + 1);
         }

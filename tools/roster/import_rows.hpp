@@ -110,8 +110,13 @@ private:
     int fd_;
 };
 
+// How a CSV file's rows are split: a row without a quote by hand, which gives the
+// very fields libcsv would, or every row by libcsv, to compare the two.
+enum class CsvSplitting { plain_rows_by_hand, libcsv_alone };
+
 // Rows from a CSV or JSON file as export writes it, each handed to check_row.
-void read_csv_rows(const std::filesystem::path& file, ImportCheck& check);
+void read_csv_rows(const std::filesystem::path& file, ImportCheck& check,
+                   CsvSplitting splitting = CsvSplitting::plain_rows_by_hand);
 void read_json_rows(const std::filesystem::path& file, ImportCheck& check);
 
 }  // namespace lf

@@ -2,7 +2,8 @@
 // input, against a small made-up roster that is only ever read. Whatever the bytes,
 // the checks must end without a crash, and when they find no problem every change
 // they keep must be of a record the roster holds, once, with every new value in
-// the editor's ranges.
+// the editor's ranges. A CSV file is read twice, its plain rows split by hand and
+// then every row by libcsv, and both must find the same problems and changes.
 //
 // Input: the first byte's low bit chooses JSON over CSV, its next bit ignores the
 // names; every byte after it is the file.
@@ -14,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,54 @@ void check_changes(const lf::ImportCheck& check) {
     }
 }
 
+// What one reading of the file found: its problems as printed and its changes.
+struct Reading {
+    std::string problems;
+    std::uint64_t problem_count = 0;
+    bool stopped = false;
+    bool failed = false;
+    std::vector<lf::RecordChange> changes;
+};
+
+Reading read_rows(const MemoryFile& roster_file, const MemoryFile& import_file, int choices,
+                  lf::CsvSplitting splitting) {
+    lf::RosterChoice choice;
+    choice.file = roster_file.path;
+    lf::RosterFile roster;
+    lf::open_chosen_roster(roster, choice, lf::RosterAccess::read_only);
+    std::ostringstream problems;
+    lf::StreamSink problems_sink(problems);
+    lf::ImportCheck check(roster, (choices & 2) ? lf::NameCheck::ignore : lf::NameCheck::match,
+                          problems_sink);
+    Reading reading;
+    try {
+        if (choices & 1) {
+            lf::read_json_rows(import_file.path, check);
+        } else {
+            lf::read_csv_rows(import_file.path, check, splitting);
+        }
+    } catch (const lf::Failure&) {
+        reading.failed = true;  // a failure that ends the command, with its one line
+        return reading;
+    }
+    if (check.problems == 0) check_changes(check);
+    reading.problems = problems.str();
+    reading.problem_count = check.problems;
+    reading.stopped = check.stopped;
+    for (const lf::RecordChange& change : check.changes) reading.changes.push_back(change);
+    return reading;
+}
+
+bool same_changes(const std::vector<lf::RecordChange>& a, const std::vector<lf::RecordChange>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].record_number != b[i].record_number || a[i].digest != b[i].digest ||
+            a[i].old_cells != b[i].old_cells || a[i].new_cells != b[i].new_cells ||
+            a[i].length != b[i].length)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,23 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const MemoryFile import_file = memory_file("import");
     if (size == 0) return 0;
     fill(import_file, data + 1, size - 1);
-    lf::RosterChoice choice;
-    choice.file = roster_file.path;
-    lf::RosterFile roster;
-    lf::open_chosen_roster(roster, choice, lf::RosterAccess::read_only);
-    std::ostream discarded(nullptr);
-    lf::StreamSink nowhere(discarded);
-    lf::ImportCheck check(roster, (data[0] & 2) ? lf::NameCheck::ignore : lf::NameCheck::match,
-                          nowhere);
-    try {
-        if (data[0] & 1) {
-            lf::read_json_rows(import_file.path, check);
-        } else {
-            lf::read_csv_rows(import_file.path, check);
-        }
-    } catch (const lf::Failure&) {
-        return 0;  // a failure that ends the command, with its one line
-    }
-    if (check.problems == 0) check_changes(check);
+    const Reading reading =
+        read_rows(roster_file, import_file, data[0], lf::CsvSplitting::plain_rows_by_hand);
+    if (data[0] & 1) return 0;
+    const Reading by_libcsv =
+        read_rows(roster_file, import_file, data[0], lf::CsvSplitting::libcsv_alone);
+    if (reading.failed != by_libcsv.failed || reading.problems != by_libcsv.problems ||
+        reading.problem_count != by_libcsv.problem_count || reading.stopped != by_libcsv.stopped ||
+        !same_changes(reading.changes, by_libcsv.changes))
+        broken("rows split by hand read otherwise than by libcsv");
     return 0;
 }

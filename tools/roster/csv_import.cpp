@@ -214,10 +214,11 @@ bool feed(Parser& parser, CsvReading& reading, std::string_view bytes) {
 
 // Takes a row without a quote that begins between rows, where the parser holds
 // nothing of a row, giving its fields and its end as the parser would; false leaves
-// it to the parser. `line` is the row without its line end.
+// it to the parser. `line` is the row without its line end. A value past the limit
+// is told so by take_field, as the parser's would be.
 bool take_plain_row(CsvReading& reading, std::string_view line) {
     PlainRow& row = reading.plain;
-    if (reading.row_begun || !split_plain_row(line, value_limit, row)) return false;
+    if (reading.row_begun || !split_plain_row(line, row)) return false;
     reading.row_line = reading.line;
     // A line end alone is passed over, as the parser does between rows.
     if (row.fields == 0) return true;

@@ -20,10 +20,10 @@ struct PlainRow {
     std::array<std::size_t, plain_field_limit + 1> ends{};
 };
 
-// Whether `line`, a row without its line end, holds no quote, and at most
-// plain_field_limit fields of at most `longest` bytes each; `row` then says where its
-// fields end. An empty line has no field: it is no row.
-inline bool split_plain_row(std::string_view line, std::size_t longest, PlainRow& row) {
+// Whether `line`, a row without its line end, holds no quote and at most
+// plain_field_limit fields; `row` then says where its fields end. An empty line has
+// no field: it is no row.
+inline bool split_plain_row(std::string_view line, PlainRow& row) {
     const std::size_t size = line.size();
     std::size_t commas = 0;
     bool quoted = false;
@@ -38,10 +38,6 @@ inline bool split_plain_row(std::string_view line, std::size_t longest, PlainRow
     if (quoted || commas >= plain_field_limit) return false;
     row.ends[commas] = size;
     row.fields = size == 0 ? 0 : commas + 1;
-    if (size > longest) {
-        for (std::size_t i = 0, start = 0; i < row.fields; start = row.ends[i++] + 1)
-            if (row.ends[i] - start > longest) return false;
-    }
     return true;
 }
 

@@ -149,7 +149,7 @@ TEST(TerminalFrameWriterWithEightColours, BrightColoursAreBoldAndBoldEndsWithARe
 
 TEST(TerminalFrameWriterWithoutBackgroundErase, EveryCellIsDrawnAfterAClear) {
     FrameWriter writer(readable_codes(false), TerminalLook{});
-    const std::string first = writer.frame(blank_page(), std::nullopt);
+    const std::string first{writer.frame(blank_page(), std::nullopt)};
     EXPECT_EQ(first.substr(0, 11), "{0}{C}{b0} ");
     EXPECT_EQ(std::count(first.begin(), first.end(), ' '), page_rows * text_columns);
     EXPECT_EQ(writer.frame(blank_page(), std::nullopt), "");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -60,7 +61,16 @@ CellRow line_row(const Screen& screen, int row, int column) {
 TerminalCell render_line_cell(const CellRow& colours, TerminalLook look) {
     const std::uint8_t left = colours[0];
     int run = 1;
-    while (run < glyph_width && colours[static_cast<std::size_t>(run)] == left) ++run;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The first byte unlike the left one, found in the row as one word.
+        std::uint64_t row = 0;
+        static_assert(sizeof row == glyph_width);
+        std::memcpy(&row, colours.data(), sizeof row);
+        const std::uint64_t unlike = row ^ (0x0101010101010101ull * left);
+        run = unlike == 0 ? glyph_width : std::countr_zero(unlike) / 8;
+    } else {
+        while (run < glyph_width && colours[static_cast<std::size_t>(run)] == left) ++run;
+    }
     const std::uint8_t right = run < glyph_width ? colours[static_cast<std::size_t>(run)] : left;
     // With 8 colours a bright colour is its dim one made bold, which many terminals
     // do not draw brighter: a dim colour of a line is shaded there, so that the

@@ -5,6 +5,7 @@
 // between the bar's two colours falls on the right pixel column.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,8 +29,13 @@ struct TerminalCell {
     char32_t character = U' ';
     std::uint8_t foreground = colour::black;
     std::uint8_t background = colour::black;
-    bool operator==(const TerminalCell&) const = default;
+    // Always 0: with no padding, two cells compare as one word.
+    std::uint16_t unused = 0;
+    bool operator==(const TerminalCell& other) const {
+        return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(other);
+    }
 };
+static_assert(sizeof(TerminalCell) == sizeof(std::uint64_t));
 
 // Columns first..end - 1 of a row of cells, counted from 0; none when first == end.
 struct ColumnRange {

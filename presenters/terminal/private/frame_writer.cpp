@@ -1,5 +1,8 @@
 #include "presenters/terminal/private/frame_writer.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace lf {
 
 namespace {
@@ -9,34 +12,48 @@ constexpr std::size_t cell_count = static_cast<std::size_t>(page_rows * text_col
 constexpr TerminalCell unknown_cell{U'\0', 0, 0};
 // Rewriting up to this many unchanged cells costs less than a cursor move.
 constexpr int longest_rewrite = 4;
+// The most bytes a character takes in UTF-8.
+constexpr std::size_t longest_character = 4;
 
 bool is_blank(const TerminalCell& cell) {
     return cell.character == U' ';
 }
 
-// As append_utf8, but with one append: most frames are mostly characters.
-void append_character(std::string& out, char32_t c) {
+// As append_utf8, into room already made.
+char* put_character(char* out, char32_t c) {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-        return;
+        *out++ = static_cast<char>(c);
+        return out;
     }
-    char bytes[4];
-    std::size_t length = 0;
     if (c < 0x800) {
-        bytes[length++] = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
     } else if (c < 0x10000) {
-        bytes[length++] = static_cast<char>(0xE0 | (c >> 12));
-        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     } else {
-        bytes[length++] = static_cast<char>(0xF0 | (c >> 18));
-        bytes[length++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes[length++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     }
-    bytes[length++] = static_cast<char>(0x80 | (c & 0x3F));
-    out.append(bytes, length);
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    return out;
 }
 
 }  // namespace
+
+void FrameBytes::append(std::string_view bytes) {
+    char* out = room(bytes.size());
+    std::memcpy(out, bytes.data(), bytes.size());
+    size_ += bytes.size();
+}
+
+void FrameBytes::grow(std::size_t length) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + length, std::size_t{4096}});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
 
 FrameWriter::FrameWriter(TerminalCodes codes, TerminalLook look)
     : codes_(std::move(codes)),
@@ -62,33 +79,36 @@ void FrameWriter::place(PageOnTerminal placement) {
     whole_ = true;
 }
 
-std::string FrameWriter::frame(std::span<const TerminalCell> cells,
-                               std::optional<InputCursor> cursor) {
+std::string_view FrameWriter::frame(std::span<const TerminalCell> cells,
+                                    std::optional<InputCursor> cursor) {
     ChangedColumns every_column;
     every_column.fill({0, text_columns});
     return frame(cells, every_column, cursor);
 }
 
-std::string FrameWriter::frame(std::span<const TerminalCell> cells, const ChangedColumns& changed,
-                               std::optional<InputCursor> cursor) {
-    std::string out;
+std::string_view FrameWriter::frame(std::span<const TerminalCell> cells,
+                                    const ChangedColumns& changed,
+                                    std::optional<InputCursor> cursor) {
+    out_.clear();
     const bool whole = whole_;
-    if (whole_) clear(out);
+    if (whole_) clear();
+    const std::size_t last = std::min(cells.size(), cell_count);
+    const bool skip_last = codes_.skip_bottom_right && at_bottom_right_ && last == cell_count;
     for (int row = 0; row < page_rows; ++row) {
         const ColumnRange columns =
             whole ? ColumnRange{0, text_columns} : changed[static_cast<std::size_t>(row)];
-        for (int column = columns.first; column < columns.end; ++column) {
-            const auto i = static_cast<std::size_t>(row * text_columns + column);
-            if (i >= cells.size()) break;
+        const auto start = static_cast<std::size_t>(row * text_columns);
+        const std::size_t end = std::min(start + static_cast<std::size_t>(columns.end), last);
+        for (std::size_t i = start + static_cast<std::size_t>(columns.first); i < end; ++i) {
             if (cells[i] == shown_[i]) continue;
-            if (codes_.skip_bottom_right && at_bottom_right_ && i == cell_count - 1) continue;
-            move_to(out, row, column, cells);
-            put(out, cells[i]);
+            if (skip_last && i == cell_count - 1) continue;
+            move_to(row, static_cast<int>(i - start), cells);
+            put(cells[i]);
             shown_[i] = cells[i];
         }
     }
-    show_cursor(out, cursor);
-    return out;
+    show_cursor(cursor);
+    return out_.view();
 }
 
 std::string FrameWriter::notice(std::string_view text) {
@@ -126,16 +146,30 @@ bool FrameWriter::looks_the_same(const TerminalCell& cell, const Attributes& cur
     return foreground == current.foreground && bold == current.bold;
 }
 
-void FrameWriter::clear(std::string& out) {
+const std::string& FrameWriter::foreground(int number) {
+    std::string& code = codes_.foregrounds[static_cast<std::size_t>(number)];
+    if (code.empty() && number < codes_.colour_count)
+        code = with_parameters(codes_.foreground_template, number);
+    return code;
+}
+
+const std::string& FrameWriter::background(int number) {
+    std::string& code = codes_.backgrounds[static_cast<std::size_t>(number)];
+    if (code.empty() && number < codes_.colour_count)
+        code = with_parameters(codes_.background_template, number);
+    return code;
+}
+
+void FrameWriter::clear() {
     whole_ = false;
-    out += codes_.reset_attributes;
+    out_.append(codes_.reset_attributes);
     current_ = Attributes{};
     const bool coloured = codes_.colour_count >= 8;
     if (coloured && codes_.background_erases) {
-        out += codes_.backgrounds[0];
+        out_.append(background(0));
         current_->background = 0;
     }
-    out += codes_.clear_all;
+    out_.append(codes_.clear_all);
     cursor_row_.reset();
     cursor_column_.reset();
     if (at_top_left_) {
@@ -144,7 +178,7 @@ void FrameWriter::clear(std::string& out) {
     }
     if (!margin_.empty()) {
         // The margin's bytes leave the background black and the cursor somewhere else.
-        out += margin_;
+        out_.append(margin_);
         current_ = Attributes{};
         current_->background = 0;
         cursor_row_.reset();
@@ -156,58 +190,61 @@ void FrameWriter::clear(std::string& out) {
     shown_.assign(cell_count, blanks_drawn ? TerminalCell{} : unknown_cell);
 }
 
-void FrameWriter::move_to(std::string& out, int row, int column,
-                          std::span<const TerminalCell> cells) {
+void FrameWriter::move_to(int row, int column, std::span<const TerminalCell> cells) {
     if (cursor_row_ == row && cursor_column_ == column) return;
     if (cursor_row_ == row && cursor_column_ && *cursor_column_ < column &&
         column - *cursor_column_ <= longest_rewrite && current_) {
         // The cells between are unchanged: writing them again moves the cursor as well.
+        const TerminalCell* between = &cells[static_cast<std::size_t>(row * text_columns)];
         bool can_rewrite = true;
-        for (int c = *cursor_column_; c < column && can_rewrite; ++c) {
-            const TerminalCell& between = cells[static_cast<std::size_t>(row * text_columns + c)];
-            can_rewrite = !(between == unknown_cell) && looks_the_same(between, *current_);
-        }
+        for (int c = *cursor_column_; c < column && can_rewrite; ++c)
+            can_rewrite = !(between[c] == unknown_cell) && looks_the_same(between[c], *current_);
         if (can_rewrite) {
+            char* out = out_.room(longest_rewrite * longest_character);
             for (int c = *cursor_column_; c < column; ++c)
-                append_character(out,
-                                 cells[static_cast<std::size_t>(row * text_columns + c)].character);
+                out = put_character(out, between[c].character);
+            out_.added(out);
             cursor_column_ = column;
             return;
         }
     }
-    const std::string& move = moves_.to(row, column);
-    const std::string& column_move = cursor_row_ == row ? moves_.to_column(column) : move;
-    out += !column_move.empty() && column_move.size() < move.size() ? column_move : move;
+    const std::string_view move = moves_.to(row, column);
+    if (cursor_row_ == row) {
+        const std::string_view column_move = moves_.to_column(column);
+        out_.append(!column_move.empty() && column_move.size() < move.size() ? column_move : move);
+    } else {
+        out_.append(move);
+    }
     cursor_row_ = row;
     cursor_column_ = column;
 }
 
-void FrameWriter::set_attributes(std::string& out, const TerminalCell& cell) {
+void FrameWriter::set_attributes(const TerminalCell& cell) {
     if (current_ && looks_the_same(cell, *current_)) return;
     const Attributes wanted = attributes_of(cell);
     // Bold can only be ended by ending every attribute.
     if (!current_ || (current_->bold && !wanted.bold && !is_blank(cell))) {
-        out += codes_.reset_attributes;
+        out_.append(codes_.reset_attributes);
         current_ = Attributes{};
     }
     if (wanted.bold && !current_->bold && !is_blank(cell)) {
-        out += codes_.bold_on;
+        out_.append(codes_.bold_on);
         current_->bold = true;
     }
     if (codes_.colour_count < 8) return;
     if (!is_blank(cell) && wanted.foreground != current_->foreground) {
-        out += codes_.foregrounds[static_cast<std::size_t>(wanted.foreground)];
+        out_.append(foreground(wanted.foreground));
         current_->foreground = wanted.foreground;
     }
     if (wanted.background != current_->background) {
-        out += codes_.backgrounds[static_cast<std::size_t>(wanted.background)];
+        out_.append(background(wanted.background));
         current_->background = wanted.background;
     }
 }
 
-void FrameWriter::put(std::string& out, const TerminalCell& cell) {
-    set_attributes(out, cell);
-    append_character(out, cell.character);
+void FrameWriter::put(const TerminalCell& cell) {
+    set_attributes(cell);
+    out_.added(put_character(out_.room(longest_character), cell.character));
     // After the last column terminals differ in where the cursor stands.
     if (cursor_column_ && *cursor_column_ + 1 < text_columns) {
         ++*cursor_column_;
@@ -217,22 +254,22 @@ void FrameWriter::put(std::string& out, const TerminalCell& cell) {
     }
 }
 
-void FrameWriter::show_cursor(std::string& out, std::optional<InputCursor> cursor) {
+void FrameWriter::show_cursor(std::optional<InputCursor> cursor) {
     CursorShown wanted = CursorShown::hidden;
     if (cursor) {
         wanted = cursor->mode == InputMode::insert ? CursorShown::strong : CursorShown::normal;
-        move_to(out, cursor->row - 1, cursor->column - 1, shown_);
+        move_to(cursor->row - 1, cursor->column - 1, shown_);
     }
     if (wanted == cursor_shown_) return;
     switch (wanted) {
         case CursorShown::hidden:
-            out += codes_.hide_cursor;
+            out_.append(codes_.hide_cursor);
             break;
         case CursorShown::normal:
-            out += codes_.show_cursor;
+            out_.append(codes_.show_cursor);
             break;
         case CursorShown::strong:
-            out += codes_.show_cursor_strongly;
+            out_.append(codes_.show_cursor_strongly);
             break;
         case CursorShown::unknown:
             break;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,28 @@
 #include "presenters/terminal/private/terminal_codes.hpp"
 
 namespace lf {
+
+// A frame's bytes, in memory kept from frame to frame: room is made once for a piece
+// of known length, and its bytes go in without a check each.
+class FrameBytes {
+public:
+    void clear() { size_ = 0; }
+    // Where `length` bytes can go; added() says where they ended.
+    char* room(std::size_t length) {
+        if (capacity_ - size_ < length) grow(length);
+        return data_.get() + size_;
+    }
+    void added(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void append(std::string_view bytes);
+    std::string_view view() const { return {data_.get(), size_}; }
+
+private:
+    void grow(std::size_t length);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 class FrameWriter {
 public:
@@ -29,12 +52,13 @@ public:
 
     // The bytes for a frame of page_rows x text_columns cells, row by row, with the
     // terminal's cursor at the line input's editing position (a cell of the page,
-    // from 1), if any; empty when the terminal already shows it.
-    std::string frame(std::span<const TerminalCell> cells, std::optional<InputCursor> cursor);
+    // from 1), if any; empty when the terminal already shows it. They stay valid
+    // until the next frame.
+    std::string_view frame(std::span<const TerminalCell> cells, std::optional<InputCursor> cursor);
     // The same, where only the `changed` columns of each row may differ from the
     // frame before: only those are compared, unless the frame is whole.
-    std::string frame(std::span<const TerminalCell> cells, const ChangedColumns& changed,
-                      std::optional<InputCursor> cursor);
+    std::string_view frame(std::span<const TerminalCell> cells, const ChangedColumns& changed,
+                           std::optional<InputCursor> cursor);
 
     // The screen cleared but for one line of text at the top; the next frame is whole.
     std::string notice(std::string_view text);
@@ -54,11 +78,14 @@ private:
 
     Attributes attributes_of(const TerminalCell& cell) const;
     bool looks_the_same(const TerminalCell& cell, const Attributes& current) const;
-    void clear(std::string& out);
-    void move_to(std::string& out, int row, int column, std::span<const TerminalCell> cells);
-    void set_attributes(std::string& out, const TerminalCell& cell);
-    void put(std::string& out, const TerminalCell& cell);
-    void show_cursor(std::string& out, std::optional<InputCursor> cursor);
+    void clear();
+    void move_to(int row, int column, std::span<const TerminalCell> cells);
+    void set_attributes(const TerminalCell& cell);
+    void put(const TerminalCell& cell);
+    void show_cursor(std::optional<InputCursor> cursor);
+    // The colour codes, made the first time a frame needs them.
+    const std::string& foreground(int number);
+    const std::string& background(int number);
 
     TerminalCodes codes_;
     TerminalLook look_;
@@ -75,6 +102,7 @@ private:
     std::optional<int> cursor_row_;
     std::optional<int> cursor_column_;
     CursorShown cursor_shown_ = CursorShown::unknown;
+    FrameBytes out_;
 };
 
 }  // namespace lf

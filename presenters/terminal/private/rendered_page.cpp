@@ -35,69 +35,44 @@ int lit_count(std::uint64_t pixels) {
 
 }  // namespace
 
-RenderedPage::RenderedPage()
-    : sources_(cell_count),
-      showed_glyph_(cell_count),
-      pixels_(static_cast<std::size_t>(page_width * page_height)),
-      alone_(cell_count),
-      cells_(cell_count) {}
+RenderedPage::RenderedPage() : alone_(cell_count), cells_(cell_count) {}
 
-// A cell that may hold line pixels, rendered unless its text cell and pixels are
-// those it was last rendered from: its pixels are read once, for the comparison,
-// for finding its fullest row that is not its glyph's (as render_cell does) and
-// for keeping them.
-bool RenderedPage::render_line_cell_anew(const Screen& screen, int row, int column, Kept kept_as,
-                                         TerminalCell& cell) {
-    const auto index = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
+// As render_cell: the fullest pixel row that is not the glyph's stands for the cell.
+// Each pixel row is read once as a word, the sixteen unrolled; a bar's band of equal
+// rows is counted once.
+TerminalCell RenderedPage::line_cell(const Screen& screen, int row, int column) const {
     const TextCell source = screen.page().at(row, column);
-    std::size_t at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
-                     static_cast<std::size_t>((column - 1) * glyph_width);
-    // A cell's pixel row is eight bytes: one word each.
-    static_assert(glyph_width == sizeof(std::uint64_t));
-    std::array<std::uint64_t, glyph_height> shown;
-    std::uint64_t difference = 0;
-    for (std::size_t y = 0; y < shown.size(); ++y, at += page_width) {
-        std::uint64_t kept = 0;
-        std::memcpy(&shown[y], &screen.pixels()[at], sizeof kept);
-        std::memcpy(&kept, pixels_.data() + at, sizeof kept);
-        difference |= shown[y] ^ kept;
-    }
-    if (kept_as == Kept::compare && difference == 0 && source == sources_[index] &&
-        showed_glyph_[index] == 0)
-        return false;
     const Glyph& glyph = glyph_of(source.byte);
+    const std::uint8_t* at = screen.pixels().data() +
+                             static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
+                             static_cast<std::size_t>((column - 1) * glyph_width);
+    static_assert(glyph_width == sizeof(std::uint64_t));
     std::uint64_t best = 0;
     int best_lit = -1;
-    for (std::size_t y = 0; y < shown.size(); ++y) {
-        if (shown[y] == glyph_row_pixels(glyph[y], source.colour)) continue;
-        const int lit = lit_count(shown[y]);
+#pragma GCC unroll 16
+    for (std::size_t y = 0; y < glyph_height; ++y) {
+        std::uint64_t shown = 0;
+        std::memcpy(&shown, at + y * page_width, sizeof shown);
+        if (shown == glyph_row_pixels(glyph[y], source.colour)) continue;
+        if (shown == best && best_lit >= 0) continue;
+        const int lit = lit_count(shown);
         if (lit > best_lit) {
-            best = shown[y];
+            best = shown;
             best_lit = lit;
         }
     }
-    if (best_lit >= 0) {
-        CellRow colours{};
-        std::memcpy(colours.data(), &best, sizeof best);
-        cell = render_line_cell(colours, look_);
-    } else {
-        cell = text_cell(source);
-    }
-    sources_[index] = source;
-    showed_glyph_[index] = 0;
-    at = static_cast<std::size_t>((row - 1) * glyph_height) * page_width +
-         static_cast<std::size_t>((column - 1) * glyph_width);
-    for (std::size_t y = 0; y < shown.size(); ++y, at += page_width)
-        std::memcpy(pixels_.data() + at, &shown[y], sizeof best);
-    return true;
+    if (best_lit < 0) return text_cell(source);
+    CellRow colours{};
+    std::memcpy(colours.data(), &best, sizeof best);
+    return render_line_cell(colours, look_);
 }
 
 const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook look) {
     std::optional<std::uint64_t> after = rows_changed_after(rendered_, screen);
     rendered_ = {&screen, screen.version()};
-    // Cells rendered in another mode or look are rendered again, compared or not.
-    const bool compare_sources = after && mode_ == screen.mode() && look_.charset == look.charset &&
-                                 look_.depth == look.depth;
+    // Cells rendered in another mode or look count as changed, whatever they render as.
+    const bool compare = after && mode_ == screen.mode() && look_.charset == look.charset &&
+                         look_.depth == look.depth;
     mode_ = screen.mode();
     look_ = look;
     if (characters_for_ != look.charset) {
@@ -125,23 +100,12 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         } else {
             const TextCell* now = &screen.grid().at(row, 1);
             for (int column = marked.first; column < marked.end; ++column) {
-                const auto index = static_cast<std::size_t>(start + column);
-                const TextCell source = now[column];
-                // Most marked cells show their glyph: they render from their text cell
-                // alone, and one rendered from the same text cell is as it was.
-                if (!graphics || screen.shows_its_glyph(row, column + 1)) {
-                    if (compare_sources && source == sources_[index] &&
-                        (!graphics || showed_glyph_[index] != 0))
-                        continue;
-                    alone[column] = text_cell(source);
-                    sources_[index] = source;
-                    if (graphics) showed_glyph_[index] = 1;
-                } else {
-                    if (!render_line_cell_anew(screen, row, column + 1,
-                                               compare_sources ? Kept::compare : Kept::ignore,
-                                               alone[column]))
-                        continue;
-                }
+                // Most marked cells show their glyph: they render from their text cell.
+                const TerminalCell cell = !graphics || screen.shows_its_glyph(row, column + 1)
+                                              ? text_cell(now[column])
+                                              : line_cell(screen, row, column + 1);
+                if (compare && cell == alone[column]) continue;
+                alone[column] = cell;
                 first = std::min(first, column);
                 end = column + 1;
             }

@@ -2,9 +2,8 @@
 // The terminal cells of what the screen shows, kept from frame to frame: each
 // rendering renders again only the cells that the screen marks as changed since
 // the one before, and tells the frame writer which columns of each row it changed.
-// A marked cell whose text cell and pixels are what they were when it was last
-// rendered (the screen marks a cell written twice over, to blank and back) renders
-// as it did, so it is left as it is.
+// A marked cell that renders as it did (the screen marks a cell written twice
+// over, to blank and back) is left as it is.
 
 #include <array>
 #include <optional>
@@ -13,7 +12,6 @@
 
 #include "presenters/frame_tracking.hpp"
 #include "presenters/terminal/private/cell_rendering.hpp"
-#include "screen/pixel_page.hpp"
 
 namespace lf {
 
@@ -28,12 +26,8 @@ public:
     std::span<const TerminalCell> cells() const { return cells_; }
 
 private:
-    // Whether a cell is compared with what it was last rendered from.
-    enum class Kept { compare, ignore };
-    // Renders into `cell` a cell that may hold line pixels and keeps what it was
-    // rendered from; false, and nothing done, when it is found as rendered.
-    bool render_line_cell_anew(const Screen& screen, int row, int column, Kept kept,
-                               TerminalCell& cell);
+    // A cell that may hold line pixels, from its pixels, as render_cell does.
+    TerminalCell line_cell(const Screen& screen, int row, int column) const;
     // A cell that shows its glyph, in the characters of the look.
     TerminalCell text_cell(TextCell source) const {
         const char32_t character = characters_[source.byte];
@@ -48,12 +42,6 @@ private:
     // The character each code page 437 byte shows as in the look's character set.
     std::array<char32_t, 256> characters_{};
     std::optional<Charset> characters_for_;
-    // What each cell was rendered from: its text cell, whether it showed its glyph
-    // and, where it did not, its pixels.
-    std::vector<TextCell> sources_;
-    std::vector<std::uint8_t> showed_glyph_;
-    // Zeroed by the allocator: the rows no cell ever kept pixels of stay untouched.
-    PixelPage pixels_;
     // Each cell as rendered on its own, before the gaps between words are coloured.
     std::vector<TerminalCell> alone_;
     std::vector<TerminalCell> cells_;

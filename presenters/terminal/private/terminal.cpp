@@ -340,14 +340,21 @@ void TerminalPresenter::refresh(const Screen& screen) {
         out += codes.title_start + title_of(screen) + codes.title_end;
         title_note_shown_ = screen.title_note();
     }
-    if (!too_small_) {
-        const ChangedColumns& changed = rendered_.update(screen, look_);
-        out += writer_->frame(rendered_.cells(), changed, cursor_of(screen));
+    if (too_small_) {
+        send(out);
+        return;
     }
+    const ChangedColumns& changed = rendered_.update(screen, look_);
+    const std::string_view frame = writer_->frame(rendered_.cells(), changed, cursor_of(screen));
+    if (out.empty()) {
+        send(frame);
+        return;
+    }
+    out += frame;
     send(out);
 }
 
-void TerminalPresenter::send(const std::string& bytes) {
+void TerminalPresenter::send(std::string_view bytes) {
     // A terminal that takes no more output has hung up; input ends it.
     write_all(options_.output_fd, bytes);
 }

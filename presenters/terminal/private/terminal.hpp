@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/presenter.hpp"
@@ -65,7 +66,7 @@ private:
     void push_keys(const std::vector<Key>& decoded, KeyQueue& keys);
     void follow_size();
     void refresh(const Screen& screen);
-    void send(const std::string& bytes);
+    void send(std::string_view bytes);
 
     TerminalOptions options_;
     std::optional<FrameWriter> writer_;

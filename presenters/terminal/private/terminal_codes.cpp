@@ -49,13 +49,13 @@ bool flag_capability(const char* name) {
     return tigetflag(name) > 0;
 }
 
-std::string with_parameters(const std::string& capability, int first, int second = 0) {
+}  // namespace
+
+std::string with_parameters(const std::string& capability, int first, int second) {
     if (capability.empty()) return {};
     const char* value = tiparm(capability.c_str(), first, second);
     return value != nullptr ? without_padding(value) : "";
 }
-
-}  // namespace
 
 Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
     int error = 0;
@@ -101,15 +101,10 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
     // tiparm needs no loaded description, so the page can be placed anew on a resize.
     codes.cup_template = cup;
     codes.hpa_template = string_capability("hpa");
-    const std::string setaf = string_capability("setaf");
-    const std::string setab = string_capability("setab");
-    for (int colour_number = 0; colour_number < 16; ++colour_number) {
-        if (colour_number >= codes.colour_count) break;
-        codes.foregrounds[static_cast<std::size_t>(colour_number)] =
-            with_parameters(setaf, colour_number);
-        codes.backgrounds[static_cast<std::size_t>(colour_number)] =
-            with_parameters(setab, colour_number);
-    }
+    codes.foreground_template = string_capability("setaf");
+    codes.background_template = string_capability("setab");
+    if (codes.colour_count > 0)
+        codes.backgrounds[0] = with_parameters(codes.background_template, 0);
     for (const auto& [name, key] : terminfo_key_names())
         if (std::string bytes = string_capability(name); !bytes.empty())
             codes.named_keys.emplace_back(std::move(bytes), key);
@@ -123,14 +118,12 @@ CursorMoves::CursorMoves(const TerminalCodes& codes, int top, int left)
       hpa_(codes.hpa_template),
       top_(top),
       left_(left),
-      moves_(codes.moves),
-      column_moves_(codes.column_moves) {
-    moves_.resize(static_cast<std::size_t>(page_rows * text_columns));
-    column_moves_.resize(static_cast<std::size_t>(text_columns));
-}
-
-std::string CursorMoves::make(const std::string& capability, int first, int second) {
-    return with_parameters(capability, first, second);
+      moves_(static_cast<std::size_t>(page_rows * text_columns)),
+      column_moves_(static_cast<std::size_t>(text_columns)),
+      given_moves_(codes.moves),
+      given_column_moves_(codes.column_moves) {
+    if (!given_moves_.empty()) given_moves_.resize(moves_.size());
+    if (!given_column_moves_.empty()) given_column_moves_.resize(column_moves_.size());
 }
 
 PageOnTerminal place_on_terminal(const TerminalCodes& codes, int top, int left, int height,

@@ -4,7 +4,9 @@
 // tested with made-up strings.
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,10 @@ struct TerminalCodes {
     // (row, column), counted from 0, row by row; and to a column on the cursor's row.
     std::vector<std::string> moves;
     std::vector<std::string> column_moves;
+    // The colours, each made from its template (setaf, setab) when first needed,
+    // but for black's background, which clearing needs: empty until then.
+    std::string foreground_template;
+    std::string background_template;
     std::array<std::string, 16> foregrounds;
     std::array<std::string, 16> backgrounds;
     // Key sequences the description names, with the terminfo capability names'
@@ -52,37 +58,60 @@ struct TerminalCodes {
     std::vector<std::pair<std::string, Key>> named_keys;
 };
 
+// A parameterised capability with its parameters put in; empty where it is.
+std::string with_parameters(const std::string& capability, int first, int second = 0);
+
 // The cursor moves to the page's cells where the page stands on the terminal. Each
 // is made from its template the first time it is needed and kept: a frame moves to
-// few of the 2,400 cells, and the next frames mostly to the same ones.
+// few of the 2,400 cells, and the next frames mostly to the same ones. They are kept
+// end to end in one string, so that a page of them costs no allocation a cell.
 class CursorMoves {
 public:
     // The page's top left cell at (top, left) of the terminal, counted from 0.
     CursorMoves(const TerminalCodes& codes, int top, int left);
 
-    // To (row, column) of the page, counted from 0.
-    const std::string& to(int row, int column) {
-        std::string& move = moves_[static_cast<std::size_t>(row * text_columns + column)];
-        if (move.empty()) move = make(cup_, top_ + row, left_ + column);
-        return move;
+    // To (row, column) of the page, counted from 0. Valid until the next call.
+    std::string_view to(int row, int column) {
+        const auto index = static_cast<std::size_t>(row * text_columns + column);
+        if (!given_moves_.empty()) return given_moves_[index];
+        return kept(moves_[index], moves_made_, cup_, top_ + row, left_ + column);
     }
     // To a column of the page on the cursor's row; empty where the terminal has none.
-    const std::string& to_column(int column) {
-        std::string& move = column_moves_[static_cast<std::size_t>(column)];
-        if (move.empty() && !hpa_.empty()) move = make(hpa_, left_ + column, 0);
-        return move;
+    // Valid until the next call.
+    std::string_view to_column(int column) {
+        const auto index = static_cast<std::size_t>(column);
+        if (!given_column_moves_.empty()) return given_column_moves_[index];
+        if (hpa_.empty()) return {};
+        return kept(column_moves_[index], column_moves_made_, hpa_, left_ + column, 0);
     }
 
 private:
-    static std::string make(const std::string& capability, int first, int second);
+    // Where a move lies in its string; none made while `size` is 0.
+    struct Kept {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
+    static std::string_view kept(Kept& move, std::string& made, const std::string& capability,
+                                 int first, int second) {
+        if (move.size == 0) {
+            move.at = static_cast<std::uint32_t>(made.size());
+            made += with_parameters(capability, first, second);
+            move.size = static_cast<std::uint32_t>(made.size() - move.at);
+        }
+        return std::string_view(made).substr(move.at, move.size);
+    }
 
     std::string cup_;
     std::string hpa_;
     int top_;
     int left_;
-    // Empty until made.
-    std::vector<std::string> moves_;
-    std::vector<std::string> column_moves_;
+    std::vector<Kept> moves_;
+    std::vector<Kept> column_moves_;
+    std::string moves_made_;
+    std::string column_moves_made_;
+    // Made-up codes' own moves, where they give them.
+    std::vector<std::string> given_moves_;
+    std::vector<std::string> given_column_moves_;
 };
 
 // Where the page stands on a terminal larger than it, and the bytes that paint the

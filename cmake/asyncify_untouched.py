@@ -193,9 +193,10 @@ class Module:
                         current['calls'].add(('type', self.types[kind]))
 
 
-# Emscripten's own functions, made at link time: the JavaScript's ways into the
-# table, and the wrappers of calls with 64-bit values.
-GLUE = re.compile(r'(legalstub\$|legalfunc\$)?dynCall_|legalfunc\$|lf_')
+# The functions made at link time: Emscripten's ways into the table for the
+# JavaScript and its wrappers of calls with 64-bit values, and Binaryen's functions
+# shared by several that it merged.
+GLUE = re.compile(r'(legalstub\$|legalfunc\$)?dynCall_|legalfunc\$|byn\$|lf_')
 
 
 def system_function(name, ours):
@@ -234,10 +235,24 @@ def waiting_functions(module, javascript_names, untouched, ours):
     return {unescaped(name) for name in waiting if name in module.functions}
 
 
+def balanced(name):
+    depth = {}
+    for c in name:
+        for opening, closing in ('()', '<>', '[]', '{}'):
+            if c in (opening, closing):
+                depth[opening] = depth.get(opening, 0) + (1 if c == opening else -1)
+                if depth[opening] < 0:
+                    return False
+    return not any(depth.values())
+
+
 def only_pattern(name):
-    """The name up to its first template argument or parameter, and a '*' (a
-    pattern may cover more functions than those named: they are instrumented
-    too, which costs only their size)."""
+    """The name itself, as Asyncify takes it: with its brackets balanced and no
+    dot, which Emscripten turns into a space. Otherwise the name up to its first
+    template argument or parameter, and a '*' (a pattern may cover more functions
+    than those named: they are instrumented too, which costs only their size)."""
+    if balanced(name) and '.' not in name and '*' not in name:
+        return name
     hidden = name.replace(ANONYMOUS, '@')
     cut = min((at for at in (hidden.find('<'), hidden.find('(')) if at >= 0), default=-1)
     return name if cut < 0 else hidden[:cut].replace('@', ANONYMOUS) + '*'

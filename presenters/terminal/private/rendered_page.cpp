@@ -49,16 +49,31 @@ TerminalCell RenderedPage::line_cell(const Screen& screen, int row, int column) 
     static_assert(glyph_width == sizeof(std::uint64_t));
     std::uint64_t best = 0;
     int best_lit = -1;
-#pragma GCC unroll 16
-    for (std::size_t y = 0; y < glyph_height; ++y) {
-        std::uint64_t shown = 0;
-        std::memcpy(&shown, at + y * page_width, sizeof shown);
-        if (shown == glyph_row_pixels(glyph[y], source.colour)) continue;
-        if (shown == best && best_lit >= 0) continue;
+    const auto consider = [&](std::uint64_t shown) {
+        if (shown == best && best_lit >= 0) return;
         const int lit = lit_count(shown);
         if (lit > best_lit) {
             best = shown;
             best_lit = lit;
+        }
+    };
+    // Bars are mostly drawn over blanks, whose rows are all black.
+    static_assert(glyph_height == 2 * sizeof(std::uint64_t));
+    std::array<std::uint64_t, 2> glyph_words{};
+    std::memcpy(glyph_words.data(), glyph.data(), sizeof glyph_words);
+    if ((glyph_words[0] | glyph_words[1]) == 0) {
+#pragma GCC unroll 16
+        for (std::size_t y = 0; y < glyph_height; ++y) {
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, at + y * page_width, sizeof shown);
+            if (shown != 0) consider(shown);
+        }
+    } else {
+#pragma GCC unroll 16
+        for (std::size_t y = 0; y < glyph_height; ++y) {
+            std::uint64_t shown = 0;
+            std::memcpy(&shown, at + y * page_width, sizeof shown);
+            if (shown != glyph_row_pixels(glyph[y], source.colour)) consider(shown);
         }
     }
     if (best_lit < 0) return text_cell(source);

@@ -100,11 +100,13 @@ SignalWatch::SignalWatch() {
     }
     handler_state.wake_fd.store(wake_write_);
 
-    // A stack overflow leaves no stack for its own handler.
-    alternate_stack_.resize(std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(SIGSTKSZ)));
+    // A stack overflow leaves no stack for its own handler. Not zeroed: only a fatal
+    // signal ever touches its pages.
+    const auto stack_size = std::max<std::size_t>(64 * 1024, static_cast<std::size_t>(SIGSTKSZ));
+    alternate_stack_ = std::make_unique_for_overwrite<char[]>(stack_size);
     stack_t stack{};
-    stack.ss_sp = alternate_stack_.data();
-    stack.ss_size = alternate_stack_.size();
+    stack.ss_sp = alternate_stack_.get();
+    stack.ss_size = stack_size;
     ::sigaltstack(&stack, &previous_stack_);
 
     for (int signal_number : waking_signals) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,7 @@ private:
     };
     int wake_read_ = -1;
     int wake_write_ = -1;
-    std::vector<char> alternate_stack_;
+    std::unique_ptr<char[]> alternate_stack_;
     stack_t previous_stack_{};
     std::vector<Previous> previous_;
 };

@@ -146,6 +146,55 @@ TEST_F(ReplayToolTest, BadArgumentsExitTwoBeforeAnythingRuns) {
     EXPECT_EQ(test::read_bytes(folder.roster()), before);
 }
 
+// Each option apart from its value is read without CLI11, joined to it by CLI11:
+// both give the same run and the same outputs.
+TEST_F(ReplayToolTest, AnOptionApartFromItsValueAndJoinedToItAreOne) {
+    test::write_bytes(folder.roster(), test::join({test::make_record({.name = "First"}),
+                                                   test::make_record({.name = "Second"})}));
+    const auto outputs_of = [&](const std::string& form, const std::vector<std::string>& words) {
+        ScratchFolder out;
+        std::vector<std::string> args;
+        for (const std::string& word : words) {
+            const auto at = word.find(' ');
+            if (at == std::string::npos) {
+                args.push_back(word);
+            } else if (form == "apart") {
+                args.push_back(word.substr(0, at));
+                args.push_back(word.substr(at + 1));
+            } else {
+                // CLI11 joins a short option to its value without '='.
+                const std::string_view joint = word.starts_with("--") ? "=" : "";
+                args.push_back(word.substr(0, at) + std::string(joint) + word.substr(at + 1));
+            }
+        }
+        for (std::string& arg : args)
+            if (const auto at = arg.find("OUT/"); at != std::string::npos)
+                arg.replace(at, 4, out.path().string() + "/");
+        args.insert(args.begin(), LF_REPLAY_BINARY);
+        const auto run = run_program(args);
+        std::vector<std::string> files{std::to_string(run.exit_status), run.out, run.err};
+        for (const char* name : {"shot.png", "page.bin", "report.json"}) {
+            const auto bytes = test::read_bytes(out.path() / name);
+            files.emplace_back(bytes.begin(), bytes.end());
+        }
+        return files;
+    };
+    const std::vector<std::vector<std::string>> lines = {
+        {"--png OUT/shot.png", "--page OUT/page.bin", "--report OUT/report.json", "n"},
+        {"--record 2", "--report OUT/report.json", "e"},
+        {"--find second", "--png OUT/shot.png"},
+        {"--report OUT/report.json", "--keys-file -"},
+    };
+    for (std::vector<std::string> words : lines) {
+        words.insert(words.begin(), "-C " + folder.path().string());
+        SCOPED_TRACE(words[1]);
+        const auto apart = outputs_of("apart", words);
+        EXPECT_EQ(apart[0], "0") << apart[2];
+        EXPECT_FALSE(apart[3].empty() && apart[5].empty());
+        EXPECT_EQ(apart, outputs_of("joined", words));
+    }
+}
+
 TEST(KeyScript, PiecesOfAnySizeGiveTheKeysOfTheWholeScript) {
     const std::string script = "n<Esc>\u00e9<C-Left>ab\r\n<lt>\u2591<F10>z";
     const auto whole = parse_key_script(script);

@@ -2,11 +2,14 @@
 // screen it leaves as a PNG, a raw page and a JSON report.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "presenters/shown_image.hpp"
@@ -67,35 +70,73 @@ std::string version_text() {
     return std::string(program) + " " + LF_VERSION + "\n";
 }
 
-// The arguments, or the exit status when the command line ends the run (help,
-// version, or a usage error).
-std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) {
+// The options that take a value, in the order --help lists them, each with the field
+// it fills: CLI11 and the plain reading below both go by this table.
+using Field = std::variant<std::string Arguments::*, std::optional<std::string> Arguments::*>;
+struct ValueOption {
+    const char* name;
+    Field field;
+    const char* value_name;
+    const char* help;
+};
+constexpr std::array<ValueOption, 7> value_options{{
+    {"-C", &Arguments::folder, "DIR",
+     "run in this folder (its BCDATA1.DAT, in any letter case, is the roster; a script that "
+     "saves writes to it)"},
+    {"--keys-file", &Arguments::keys_file, "FILE",
+     "read the key script from FILE (- for standard input)"},
+    {"--png", &Arguments::png_file, "FILE", "write the screen shown as a PNG"},
+    {"--page", &Arguments::page_file, "FILE", "write the graphics page, one byte per pixel"},
+    {"--report", &Arguments::report_file, "FILE",
+     "write the JSON report to FILE (default: standard output)"},
+    {"--record", &Arguments::record, "N", "begin at boxer N (from 1), as N - 1 presses of N would"},
+    {"--find", &Arguments::find, "NAME",
+     "begin at the first boxer whose name holds NAME, in any case"},
+}};
+
+// The usual command line, each option apart from its value and the key script a word
+// of its own, read without CLI11, whose help and checks cost a start more than the
+// editor's run. Anything else (help, version, an option twice or joined to its value,
+// a value or a script that starts with '-', "--") is CLI11's to read: false.
+bool read_plain_arguments(int argc, char** argv, Arguments& arguments) {
+    std::array<bool, value_options.size()> given{};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.empty()) return false;
+        if (word.front() != '-') {
+            if (arguments.keys) return false;
+            arguments.keys = std::string(word);
+            continue;
+        }
+        const auto option = std::find_if(value_options.begin(), value_options.end(),
+                                         [&](const ValueOption& o) { return word == o.name; });
+        if (option == value_options.end() || i + 1 == argc) return false;
+        bool& seen = given[static_cast<std::size_t>(option - value_options.begin())];
+        const std::string_view value = argv[++i];
+        if (seen || value.empty() || (value.front() == '-' && value != "-")) return false;
+        seen = true;
+        std::visit([&](auto field) { arguments.*field = std::string(value); }, option->field);
+    }
+    return true;
+}
+
+// The command line as CLI11 reads it, for all that read_plain_arguments leaves; the
+// exit status when it ends the run (help, version, or a usage error).
+std::optional<int> read_arguments(int argc, char** argv, Arguments& arguments) {
     CLI::App app{
         "Runs the Leatherfist character editor off-screen on a key script and reports "
         "the screen it leaves.",
         program};
     app.set_help_flag("-h,--help", "print this help and end");
     app.set_version_flag("--version", version_text(), "print the version and end");
-    app.add_option("-C", arguments.folder,
-                   "run in this folder (its BCDATA1.DAT, in any letter case, is the roster; a "
-                   "script that saves writes to it)")
-        ->type_name("DIR");
-    app.add_option("--keys-file", arguments.keys_file,
-                   "read the key script from FILE (- for standard input)")
-        ->type_name("FILE");
-    app.add_option("--png", arguments.png_file, "write the screen shown as a PNG")
-        ->type_name("FILE");
-    app.add_option("--page", arguments.page_file, "write the graphics page, one byte per pixel")
-        ->type_name("FILE");
-    app.add_option("--report", arguments.report_file,
-                   "write the JSON report to FILE (default: standard output)")
-        ->type_name("FILE");
-    app.add_option("--record", arguments.record,
-                   "begin at boxer N (from 1), as N - 1 presses of N would")
-        ->type_name("N");
-    app.add_option("--find", arguments.find,
-                   "begin at the first boxer whose name holds NAME, in any case")
-        ->type_name("NAME");
+    for (const ValueOption& option : value_options) {
+        std::visit(
+            [&](auto field) {
+                app.add_option(option.name, arguments.*field, option.help)
+                    ->type_name(option.value_name);
+            },
+            option.field);
+    }
     app.add_option("KEYS", arguments.keys, "the key script")->type_name("");
     app.footer(help_footer);
     // What is left over is named afterwards, better than CLI11 names it.
@@ -125,6 +166,16 @@ std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) 
         if (word.size() > 1 && word.front() == '-')
             return usage_error("unknown option '" + word.substr(0, word.find('=')) + "'");
         return usage_error("unexpected argument '" + word + "': give the key script as one");
+    }
+    return std::nullopt;
+}
+
+// The arguments, or the exit status when the command line ends the run (help,
+// version, or a usage error).
+std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) {
+    if (!read_plain_arguments(argc, argv, arguments)) {
+        arguments = Arguments{};
+        if (const std::optional<int> ended = read_arguments(argc, argv, arguments)) return ended;
     }
     if (arguments.keys && !arguments.keys_file.empty())
         return usage_error("give the key script or --keys-file, not both");

@@ -84,8 +84,8 @@ void append_rows(std::string& out, std::string_view name, const TextGrid& grid,
 std::string replay_report_text(const ReplayOutcome& outcome) {
     const Screen& screen = outcome.screen;
     const TextGrid& grid = screen.grid();
-    // The escaped UTF-8 of each code page 437 byte, made once; none is longer than
-    // \u0000.
+    // The escaped UTF-8 of each code page 437 byte, made the first time the byte is
+    // met, as a screen shows few of them; none is longer than \u0000, none empty.
     struct Escaped {
         std::array<char, 6> bytes;
         std::size_t length;
@@ -93,14 +93,17 @@ std::string replay_report_text(const ReplayOutcome& outcome) {
     std::array<Escaped, 256> characters{};
     std::string utf8;
     std::string escaped;
-    for (std::size_t byte = 0; byte < characters.size(); ++byte) {
+    const auto character_of = [&](std::uint8_t byte) -> const Escaped& {
+        Escaped& character = characters[byte];
+        if (character.length != 0) return character;
         utf8.clear();
         escaped.clear();
-        append_utf8(utf8, unicode_of_cp437(static_cast<std::uint8_t>(byte)));
+        append_utf8(utf8, unicode_of_cp437(byte));
         append_escaped(escaped, utf8);
-        escaped.copy(characters[byte].bytes.data(), characters[byte].bytes.size());
-        characters[byte].length = std::min(escaped.size(), characters[byte].bytes.size());
-    }
+        escaped.copy(character.bytes.data(), character.bytes.size());
+        character.length = std::min(escaped.size(), character.bytes.size());
+        return character;
+    };
     std::string out;
     out.reserve(static_cast<std::size_t>(grid.rows()) * text_columns * 4 + 512);
     out += "{\n";
@@ -141,7 +144,7 @@ std::string replay_report_text(const ReplayOutcome& outcome) {
         char* end = text.data();
         const TextCell* cell = &grid.at(row, 1);
         for (int column = 0; column < text_columns; ++column, ++cell) {
-            const Escaped& character = characters[cell->byte];
+            const Escaped& character = character_of(cell->byte);
             std::memcpy(end, character.bytes.data(), character.bytes.size());
             end += character.length;
         }

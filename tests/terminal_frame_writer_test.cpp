@@ -113,6 +113,18 @@ TEST_F(TerminalFrameWriter, BlanksNeedOnlyTheirBackground) {
     EXPECT_EQ(writer.frame(cells, std::nullopt), "<0>{b0}   ");
 }
 
+// A blank sets only its background, so the colours in force after it may be
+// neither its own nor those of the letter before it.
+TEST_F(TerminalFrameWriter, ALetterAfterABlankGetsTheColoursItNeeds) {
+    at(cells, 1, 1) = {U'A', 11, 0};
+    at(cells, 1, 2) = {U' ', 0, 1};
+    at(cells, 1, 3) = {U'B', 11, 0};
+    at(cells, 1, 4) = {U' ', 7, 0};
+    at(cells, 1, 5) = {U'C', 7, 0};
+    at(cells, 1, 6) = {U'D', 11, 0};
+    EXPECT_EQ(writer.frame(cells, std::nullopt), "{0}{b0}{C}{f14}A{b4} {b0}B {f7}C{f14}D{h}");
+}
+
 TEST_F(TerminalFrameWriter, TheCursorIsShownAtTheEditingPositionInItsMode) {
     writer.frame(cells, std::nullopt);
     EXPECT_EQ(writer.frame(cells, InputCursor{7, 17, InputMode::overwrite}), "<6,16>{s}");

@@ -117,8 +117,8 @@ std::string FrameWriter::notice(std::string_view text) {
     if (cursor_shown_ != CursorShown::hidden) out += codes_.hide_cursor;
     cursor_shown_ = CursorShown::hidden;
     current_ = Attributes{};
-    cursor_row_.reset();
-    cursor_column_.reset();
+    current_colours_ = -1;
+    forget_cursor();
     whole_ = true;
     return out;
 }
@@ -164,14 +164,14 @@ void FrameWriter::clear() {
     whole_ = false;
     out_.append(codes_.reset_attributes);
     current_ = Attributes{};
+    current_colours_ = -1;
     const bool coloured = codes_.colour_count >= 8;
     if (coloured && codes_.background_erases) {
         out_.append(background(0));
         current_->background = 0;
     }
     out_.append(codes_.clear_all);
-    cursor_row_.reset();
-    cursor_column_.reset();
+    forget_cursor();
     if (at_top_left_) {
         cursor_row_ = 0;
         cursor_column_ = 0;
@@ -181,8 +181,7 @@ void FrameWriter::clear() {
         out_.append(margin_);
         current_ = Attributes{};
         current_->background = 0;
-        cursor_row_.reset();
-        cursor_column_.reset();
+        forget_cursor();
     }
     // Cleared to black the blanks are drawn already; cleared to the terminal's own
     // background, every cell must be drawn.
@@ -190,18 +189,17 @@ void FrameWriter::clear() {
     shown_.assign(cell_count, blanks_drawn ? TerminalCell{} : unknown_cell);
 }
 
-void FrameWriter::move_to(int row, int column, std::span<const TerminalCell> cells) {
-    if (cursor_row_ == row && cursor_column_ == column) return;
-    if (cursor_row_ == row && cursor_column_ && *cursor_column_ < column &&
-        column - *cursor_column_ <= longest_rewrite && current_) {
+void FrameWriter::move_cursor(int row, int column, std::span<const TerminalCell> cells) {
+    if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column &&
+        column - cursor_column_ <= longest_rewrite && current_) {
         // The cells between are unchanged: writing them again moves the cursor as well.
         const TerminalCell* between = &cells[static_cast<std::size_t>(row * text_columns)];
         bool can_rewrite = true;
-        for (int c = *cursor_column_; c < column && can_rewrite; ++c)
+        for (int c = cursor_column_; c < column && can_rewrite; ++c)
             can_rewrite = !(between[c] == unknown_cell) && looks_the_same(between[c], *current_);
         if (can_rewrite) {
             char* out = out_.room(longest_rewrite * longest_character);
-            for (int c = *cursor_column_; c < column; ++c)
+            for (int c = cursor_column_; c < column; ++c)
                 out = put_character(out, between[c].character);
             out_.added(out);
             cursor_column_ = column;
@@ -220,7 +218,14 @@ void FrameWriter::move_to(int row, int column, std::span<const TerminalCell> cel
 }
 
 void FrameWriter::set_attributes(const TerminalCell& cell) {
-    if (current_ && looks_the_same(cell, *current_)) return;
+    // Most cells have the colours of the one written before them.
+    const int colours = cell.foreground | cell.background << 8;
+    if (colours == current_colours_) return;
+    if (current_ && looks_the_same(cell, *current_)) {
+        if (!is_blank(cell)) current_colours_ = colours;
+        return;
+    }
+    current_colours_ = -1;
     const Attributes wanted = attributes_of(cell);
     // Bold can only be ended by ending every attribute.
     if (!current_ || (current_->bold && !wanted.bold && !is_blank(cell))) {
@@ -240,17 +245,18 @@ void FrameWriter::set_attributes(const TerminalCell& cell) {
         out_.append(background(wanted.background));
         current_->background = wanted.background;
     }
+    // A blank leaves the foreground as it was, which may not be its own.
+    current_colours_ = is_blank(cell) ? -1 : colours;
 }
 
 void FrameWriter::put(const TerminalCell& cell) {
     set_attributes(cell);
     out_.added(put_character(out_.room(longest_character), cell.character));
     // After the last column terminals differ in where the cursor stands.
-    if (cursor_column_ && *cursor_column_ + 1 < text_columns) {
-        ++*cursor_column_;
+    if (cursor_column_ >= 0 && cursor_column_ + 1 < text_columns) {
+        ++cursor_column_;
     } else {
-        cursor_row_.reset();
-        cursor_column_.reset();
+        forget_cursor();
     }
 }
 

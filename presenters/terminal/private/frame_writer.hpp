@@ -79,7 +79,15 @@ private:
     Attributes attributes_of(const TerminalCell& cell) const;
     bool looks_the_same(const TerminalCell& cell, const Attributes& current) const;
     void clear();
-    void move_to(int row, int column, std::span<const TerminalCell> cells);
+    // The cursor to (row, column), where it is not there already.
+    void move_to(int row, int column, std::span<const TerminalCell> cells) {
+        if (cursor_row_ != row || cursor_column_ != column) move_cursor(row, column, cells);
+    }
+    void move_cursor(int row, int column, std::span<const TerminalCell> cells);
+    void forget_cursor() {
+        cursor_row_ = -1;
+        cursor_column_ = -1;
+    }
     void set_attributes(const TerminalCell& cell);
     void put(const TerminalCell& cell);
     void show_cursor(std::optional<InputCursor> cursor);
@@ -98,9 +106,12 @@ private:
     bool whole_ = true;
     std::vector<TerminalCell> shown_;
     std::optional<Attributes> current_;
-    // Where the terminal's cursor stands, counted from 0, when known.
-    std::optional<int> cursor_row_;
-    std::optional<int> cursor_column_;
+    // The colours (foreground, background << 8) of the last cell that set current_
+    // up as its own; -1 when none did.
+    int current_colours_ = -1;
+    // Where the terminal's cursor stands, counted from 0; -1 when unknown.
+    int cursor_row_ = -1;
+    int cursor_column_ = -1;
     CursorShown cursor_shown_ = CursorShown::unknown;
     FrameBytes out_;
 };

@@ -9,6 +9,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -49,9 +50,15 @@ struct CsvReading {
     std::optional<std::size_t> stray_field;
     std::size_t named_width = 0;  // the header up to its last named column
     std::vector<std::string> header_names;
-    ImportRow row;
+    RowView row;
+    // The parser's cells, which its next one writes over, kept to the row's end. Each
+    // keeps its room from row to row.
+    std::array<std::string, slot_count> kept;
     PlainRow plain;
 };
+
+// Whether a cell's bytes stay where they are until its row ends.
+enum class CellBytes { stay, pass };
 
 // The column of the field being read, for a problem with it.
 std::string field_name(const CsvReading& reading) {
@@ -66,42 +73,52 @@ void value_too_long(CsvReading& reading) {
     report_last_problem(reading.check, reading.row_line, field_name(reading), too_long_message());
 }
 
-void take_field(CsvReading& reading, const char* data, std::size_t size) {
+// Texts are taken by value here, never by reference, which would keep them in memory
+// to be read back whole: a stall at every cell.
+bool blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+void take_header_field(CsvReading& reading, std::string_view text) {
+    if (reading.header_names.size() == header_limit) {
+        report_last_problem(reading.check, reading.row_line, "header",
+                            "more than " + std::to_string(header_limit) +
+                                " columns, where export writes " + std::to_string(slot_count) +
+                                "; the rest of the file was not read");
+        return;
+    }
+    reading.header_names.emplace_back(text);
+}
+
+void take_field(CsvReading& reading, const char* data, std::size_t size, CellBytes bytes) {
     if (reading.check.stopped) return;
     if (size > value_limit) return value_too_long(reading);
     const std::string_view text(data, data != nullptr ? size : 0);
     const std::size_t index = reading.field++;
-    if (!reading.header_read) {
-        if (reading.header_names.size() == header_limit) {
-            report_last_problem(reading.check, reading.row_line, "header",
-                                "more than " + std::to_string(header_limit) +
-                                    " columns, where export writes " + std::to_string(slot_count) +
-                                    "; the rest of the file was not read");
-            return;
-        }
-        reading.header_names.emplace_back(text);
-        return;
-    }
-    const auto blank = [&] {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-    };
+    if (!reading.header_read) return take_header_field(reading, text);
     // Looked at only while the row has shown no value yet, or for a field no column has.
-    if (!reading.row_has_value) reading.row_has_value = !blank();
+    if (!reading.row_has_value) reading.row_has_value = !blank(text);
     if (index >= reading.header.size() || !reading.header[index]) {
-        if (!reading.stray_field && !blank()) reading.stray_field = index;
+        if (!reading.stray_field && !blank(text)) reading.stray_field = index;
         return;
     }
-    ImportValue& value = reading.row.values[*reading.header[index]];
+    const std::size_t slot = *reading.header[index];
+    ValueView& value = reading.row.values[slot];
     value.kind = ValueKind::csv_text;
-    // clear and append: the slot's string keeps its room from row to row, and append
-    // takes a shorter way than assign, which allows for the text being its own.
-    value.text.clear();
-    value.text.append(text);
+    value.text = text;
     value.line = reading.row_line;
+    if (bytes == CellBytes::stay) return;
+    // clear and append: append takes a shorter way than assign, which allows for the
+    // text being its own.
+    std::string& kept = reading.kept[slot];
+    kept.clear();
+    kept.append(text);
+    value.text = kept;
 }
 
 void add_field(void* data, std::size_t size, void* context) {
-    take_field(*static_cast<CsvReading*>(context), static_cast<const char*>(data), size);
+    take_field(*static_cast<CsvReading*>(context), static_cast<const char*>(data), size,
+               CellBytes::pass);
 }
 
 void check_header(CsvReading& reading) {
@@ -163,7 +180,7 @@ void end_row(int, void* context) {
             check_row(reading.check, reading.row);
         }
     }
-    for (ImportValue& value : reading.row.values) value.kind = ValueKind::absent;
+    for (ValueView& value : reading.row.values) value.kind = ValueKind::absent;
 }
 
 // Spaces are part of a value, so that a name keeps its own; numbers are read without them.
@@ -212,6 +229,25 @@ bool feed(Parser& parser, CsvReading& reading, std::string_view bytes) {
     return false;
 }
 
+// The cells of a row of the table as take_field takes them, when none can be too long.
+void take_plain_cells(CsvReading& reading, std::string_view line) {
+    const PlainRow& row = reading.plain;
+    const std::size_t columns = reading.header.size();
+    for (std::size_t i = 0, start = 0; i < row.fields; start = row.ends[i++] + 1) {
+        const std::string_view text(line.data() + start, row.ends[i] - start);
+        if (!reading.row_has_value) reading.row_has_value = !blank(text);
+        if (i >= columns || !reading.header[i]) {
+            if (!reading.stray_field && !blank(text)) reading.stray_field = i;
+            continue;
+        }
+        ValueView& value = reading.row.values[*reading.header[i]];
+        value.kind = ValueKind::csv_text;
+        value.text = text;
+        value.line = reading.row_line;
+    }
+    reading.field = row.fields;
+}
+
 // Takes a row without a quote that begins between rows, where the parser holds
 // nothing of a row, giving its fields and its end as the parser would; false leaves
 // it to the parser. `line` is the row without its line end. A value past the limit
@@ -222,8 +258,13 @@ bool take_plain_row(CsvReading& reading, std::string_view line) {
     reading.row_line = reading.line;
     // A line end alone is passed over, as the parser does between rows.
     if (row.fields == 0) return true;
-    for (std::size_t i = 0, start = 0; i < row.fields; start = row.ends[i++] + 1)
-        take_field(reading, line.data() + start, row.ends[i] - start);
+    // A header, or a line that may hold a value past the limit, takes every check.
+    if (!reading.header_read || line.size() > value_limit) {
+        for (std::size_t i = 0, start = 0; i < row.fields; start = row.ends[i++] + 1)
+            take_field(reading, line.data() + start, row.ends[i] - start, CellBytes::stay);
+    } else {
+        take_plain_cells(reading, line);
+    }
     end_row(0, &reading);
     return true;
 }

@@ -32,26 +32,29 @@ std::string with_excerpt(std::string message, std::string_view value) {
     return message;
 }
 
-// The value of plain decimal digits, as export writes every number; nullopt for any
-// other form, which the general reading below takes.
-std::optional<std::uint32_t> plain_number(const ImportValue& value) {
-    if (value.kind != ValueKind::csv_text && value.kind != ValueKind::json_number)
-        return std::nullopt;
+// What plain_number gives for any other form than plain digits; no field holds it.
+constexpr std::uint32_t not_plain = 0xFFFFFFFF;
+
+// The value of plain decimal digits, as export writes every number; not_plain for any
+// other form, which the general reading below takes. No optional: GCC returns one
+// through memory, and reading it back whole stalls on every call.
+std::uint32_t plain_number(const ValueView& value) {
+    if (value.kind != ValueKind::csv_text && value.kind != ValueKind::json_number) return not_plain;
     const std::size_t size = value.text.size();
-    if (size == 0 || size > 9) return std::nullopt;
+    if (size == 0 || size > 9) return not_plain;
     const char* const digits = value.text.data();
     std::uint32_t number = 0;
     for (std::size_t i = 0; i < size; ++i) {
         // One test a byte: anything but a digit wraps past 9.
         const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(digits[i])) - '0';
-        if (digit > 9) return std::nullopt;
+        if (digit > 9) return not_plain;
         number = number * 10 + digit;
     }
     return number;
 }
 
 // The value as a number's text, or why it is none.
-Result<std::string_view> number_text(const ImportValue& value) {
+Result<std::string_view> number_text(const ValueView& value) {
     switch (value.kind) {
         case ValueKind::csv_text:
         case ValueKind::json_number:
@@ -68,7 +71,7 @@ Result<std::string_view> number_text(const ImportValue& value) {
 
 // A read-only value must be what the roster holds, in whatever form it is written;
 // returns false after a problem.
-bool check_same(ImportCheck& check, const ImportValue& value, Column column,
+bool check_same(ImportCheck& check, const ValueView& value, Column column,
                 const std::string& expected, const Result<std::string_view>& given,
                 const std::optional<std::string>& meant) {
     if (!given) {
@@ -82,7 +85,7 @@ bool check_same(ImportCheck& check, const ImportValue& value, Column column,
     return false;
 }
 
-Result<std::string_view> complete_text(const ImportValue& value) {
+Result<std::string_view> complete_text(const ValueView& value) {
     if (value.kind == ValueKind::json_bool) return std::string_view(value.flag ? "true" : "false");
     if (value.kind == ValueKind::csv_text || value.kind == ValueKind::json_number)
         return std::string_view(value.text);
@@ -90,7 +93,7 @@ Result<std::string_view> complete_text(const ImportValue& value) {
 }
 
 // "true" or "false" for what the value says, in whatever letter case or number form.
-std::optional<std::string> truth_meant(const ImportValue& value) {
+std::optional<std::string> truth_meant(const ValueView& value) {
     if (value.kind == ValueKind::json_bool) return value.flag ? "true" : "false";
     const std::optional<bool> truth = truth_of(value.text);
     if (!truth) return std::nullopt;
@@ -114,15 +117,15 @@ Result<std::uint32_t> checked_value(Column column, std::string_view written,
 }
 
 // The row's record number, or 0 after a problem.
-std::uint64_t record_of(ImportCheck& check, const ImportRow& row) {
-    const ImportValue& value = row[Column::record];
+std::uint64_t record_of(ImportCheck& check, const RowView& row) {
+    const ValueView& value = row[Column::record];
     if (value.kind == ValueKind::absent) {
         report_problem(check, row.line, "record", "missing: every row needs its record number");
         return 0;
     }
-    if (const std::optional<std::uint32_t> plain = plain_number(value);
-        plain && *plain != 0 && *plain <= check.records && check.seen.add(*plain))
-        return *plain;
+    if (const std::uint32_t plain = plain_number(value);
+        plain != not_plain && plain != 0 && plain <= check.records && check.seen.add(plain))
+        return plain;
     const Result<std::string_view> text = number_text(value);
     if (!text) {
         report_problem(check, value.line, "record", text.error());
@@ -156,9 +159,9 @@ struct Difference {
 // The revision of the row, when it has one and it is checked; false after a problem.
 // `digest_as_read()` gives the digest of the record as read, taken only when needed.
 template <typename Digest>
-bool check_revision(ImportCheck& check, const ImportRow& row, std::uint64_t number,
+bool check_revision(ImportCheck& check, const RowView& row, std::uint64_t number,
                     const Digest& digest_as_read, const std::optional<Difference>& difference) {
-    const ImportValue& value = row.revision();
+    const ValueView& value = row.revision();
     if (check.revisions == RevisionCheck::force) return true;
     // A hand-made row, or one whose revision was cleared, is taken as it is.
     if (value.kind == ValueKind::absent ||
@@ -298,7 +301,7 @@ bool same_plain_name(std::string_view given, const WorkingRecord& record) {
 
 }  // namespace
 
-void check_row(ImportCheck& check, const ImportRow& row) {
+void check_row(ImportCheck& check, const RowView& row) {
     const std::uint64_t number = record_of(check, row);
     if (number == 0) return;
     WorkingRecord record;
@@ -314,7 +317,7 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     bool fine = true;
     std::optional<Difference> difference;
 
-    const ImportValue& name = row[Column::name];
+    const ValueView& name = row[Column::name];
     if (name.kind != ValueKind::absent) {
         if (name.kind != ValueKind::csv_text && name.kind != ValueKind::json_string) {
             report_problem(check, name.line, "name", visible_excerpt(name.text) + " is not a name");
@@ -329,7 +332,7 @@ void check_row(ImportCheck& check, const ImportRow& row) {
         }
     }
     for (Column column : {Column::height, Column::weight}) {
-        const ImportValue& value = row[column];
+        const ValueView& value = row[column];
         if (value.kind == ValueKind::absent) continue;
         const std::uint32_t held = value_of(record, *field_of(column));
         if (plain_number(value) == held) continue;
@@ -337,24 +340,24 @@ void check_row(ImportCheck& check, const ImportRow& row) {
                           digits_meant(number_text(value))) &&
                fine;
     }
-    if (const ImportValue& complete = row[Column::complete]; complete.kind != ValueKind::absent)
+    if (const ValueView& complete = row[Column::complete]; complete.kind != ValueKind::absent)
         fine = check_same(check, complete, Column::complete,
                           length == record.cells.size() ? "true" : "false", complete_text(complete),
                           truth_meant(complete)) &&
                fine;
 
     for (Column column : writable_columns) {
-        const ImportValue& value = row[column];
+        const ValueView& value = row[column];
         if (value.kind == ValueKind::absent) continue;
         // The roster's own value is taken back as it is, even one out of its range.
         const std::uint32_t on_disk = stored_value(record, column);
-        const std::optional<std::uint32_t> plain = plain_number(value);
+        const std::uint32_t plain = plain_number(value);
         if (plain == on_disk) continue;
-        if (plain) {
+        if (plain != not_plain) {
             const std::optional<FieldRange> range = writable_range(column);
-            if (range && *plain >= range->lowest && *plain <= range->highest) {
+            if (range && plain >= range->lowest && plain <= range->highest) {
                 if (!difference) difference = Difference{column, on_disk};
-                store(record, column, *plain);
+                store(record, column, plain);
                 continue;
             }
         }
@@ -385,6 +388,16 @@ void check_row(ImportCheck& check, const ImportRow& row) {
     fine = check_revision(check, row, number, digest, difference) && fine;
     if (!fine || check.problems > 0) return;
     if (change) check.changes.add(*change);
+}
+
+void check_row(ImportCheck& check, const ImportRow& row) {
+    RowView view;
+    view.line = row.line;
+    for (std::size_t slot = 0; slot < slot_count; ++slot) {
+        const ImportValue& value = row.values[slot];
+        view.values[slot] = {value.kind, value.text, value.flag, value.line};
+    }
+    check_row(check, view);
 }
 
 }  // namespace lf

@@ -58,6 +58,25 @@ struct ImportRow {
     const ImportValue& revision() const { return values[revision_slot]; }
 };
 
+// A value as the checks read it: an ImportValue's text, or a CSV cell where it lies
+// in the bytes read, which spares a copy of every cell.
+struct ValueView {
+    ValueKind kind = ValueKind::absent;
+    std::string_view text;
+    bool flag = false;
+    std::uint64_t line = 0;
+};
+
+struct RowView {
+    std::uint64_t line = 0;
+    std::array<ValueView, slot_count> values;
+
+    const ValueView& operator[](Column column) const {
+        return values[static_cast<std::size_t>(column)];
+    }
+    const ValueView& revision() const { return values[revision_slot]; }
+};
+
 struct ImportCheck {
     ImportCheck(RosterFile& file, NameCheck name_check, TextSink& problems_to,
                 RevisionCheck revision_check = RevisionCheck::match);
@@ -93,6 +112,7 @@ std::string too_long_message();
 std::string unknown_column_message();
 
 // Checks the row against the roster and keeps its change.
+void check_row(ImportCheck& check, const RowView& row);
 void check_row(ImportCheck& check, const ImportRow& row);
 
 // The file being imported, read a piece at a time; failures end the command.

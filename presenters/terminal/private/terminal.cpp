@@ -148,7 +148,8 @@ void TerminalPresenter::enter() {
                          writer_->codes().title_restore);
     const termios raw = raw_modes(user_modes_);
     ::tcsetattr(options_.input_fd, TCSANOW, &raw);
-    send(writer_->codes().enter_screen + writer_->codes().margins_off);
+    // Held back to go out with the first frame, in one write.
+    held_ = writer_->codes().enter_screen + writer_->codes().margins_off;
     // Leaving gave the user's title back, so a note is shown in it anew.
     title_saved_ = false;
     title_note_shown_.clear();
@@ -165,6 +166,7 @@ void TerminalPresenter::redraw_whole() {
 
 void TerminalPresenter::leave() {
     if (!writer_) return;
+    send_held();
     restore_terminal();
     writer_.reset();
     signals_.reset();
@@ -174,6 +176,7 @@ void TerminalPresenter::leave() {
 // suspend key would: the terminal is given back while it is stopped. SIGSTOP, since
 // SIGTSTP is caught here, and since it stops an orphaned process group too.
 void TerminalPresenter::suspend() {
+    send_held();
     restore_terminal();
     ::raise(SIGSTOP);
     enter();
@@ -356,7 +359,18 @@ void TerminalPresenter::refresh(const Screen& screen) {
 
 void TerminalPresenter::send(std::string_view bytes) {
     // A terminal that takes no more output has hung up; input ends it.
-    write_all(options_.output_fd, bytes);
+    if (held_.empty()) {
+        write_all(options_.output_fd, bytes);
+        return;
+    }
+    held_ += bytes;
+    write_all(options_.output_fd, held_);
+    held_.clear();
+}
+
+// Leaving undoes what was held back, so it goes out first.
+void TerminalPresenter::send_held() {
+    if (!held_.empty()) send({});
 }
 
 }  // namespace lf

@@ -67,12 +67,15 @@ private:
     void follow_size();
     void refresh(const Screen& screen);
     void send(std::string_view bytes);
+    void send_held();
 
     TerminalOptions options_;
     std::optional<FrameWriter> writer_;
     std::unique_ptr<SignalWatch> signals_;
     termios user_modes_{};
     std::string leave_bytes_;
+    // Bytes that go out with the next ones sent.
+    std::string held_;
     bool finished_ = false;
     bool page_opened_ = false;
 

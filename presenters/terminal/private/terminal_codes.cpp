@@ -118,12 +118,10 @@ CursorMoves::CursorMoves(const TerminalCodes& codes, int top, int left)
       hpa_(codes.hpa_template),
       top_(top),
       left_(left),
-      moves_(static_cast<std::size_t>(page_rows * text_columns)),
-      column_moves_(static_cast<std::size_t>(text_columns)),
       given_moves_(codes.moves),
       given_column_moves_(codes.column_moves) {
-    if (!given_moves_.empty()) given_moves_.resize(moves_.size());
-    if (!given_column_moves_.empty()) given_column_moves_.resize(column_moves_.size());
+    if (!given_moves_.empty()) given_moves_.resize(page_rows * text_columns);
+    if (!given_column_moves_.empty()) given_column_moves_.resize(text_columns);
 }
 
 PageOnTerminal place_on_terminal(const TerminalCodes& codes, int top, int left, int height,

@@ -74,7 +74,8 @@ public:
     std::string_view to(int row, int column) {
         const auto index = static_cast<std::size_t>(row * text_columns + column);
         if (!given_moves_.empty()) return given_moves_[index];
-        return kept(moves_[index], moves_made_, cup_, top_ + row, left_ + column);
+        return kept(moves_, page_rows * text_columns, index, moves_made_, cup_, top_ + row,
+                    left_ + column);
     }
     // To a column of the page on the cursor's row; empty where the terminal has none.
     // Valid until the next call.
@@ -82,7 +83,8 @@ public:
         const auto index = static_cast<std::size_t>(column);
         if (!given_column_moves_.empty()) return given_column_moves_[index];
         if (hpa_.empty()) return {};
-        return kept(column_moves_[index], column_moves_made_, hpa_, left_ + column, 0);
+        return kept(column_moves_, text_columns, index, column_moves_made_, hpa_, left_ + column,
+                    0);
     }
 
 private:
@@ -91,8 +93,12 @@ private:
         std::uint32_t at = 0;
         std::uint32_t size = 0;
     };
-    static std::string_view kept(Kept& move, std::string& made, const std::string& capability,
-                                 int first, int second) {
+    // The places are made with the first move, so that codes never drawn with cost none.
+    static std::string_view kept(std::vector<Kept>& moves, std::size_t count, std::size_t index,
+                                 std::string& made, const std::string& capability, int first,
+                                 int second) {
+        if (moves.empty()) moves.resize(count);
+        Kept& move = moves[index];
         if (move.size == 0) {
             move.at = static_cast<std::uint32_t>(made.size());
             made += with_parameters(capability, first, second);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "common/deferred_signals.hpp"
@@ -69,6 +70,16 @@ std::uint32_t value_in(const EditableCells& cells, const CellPlaces& places) {
     return cells[places.low] + 256u * cells[places.middle] + 65536u * cells[places.high];
 }
 
+// The name as append_name_text gives it: a name of printable ASCII, as most are, in
+// one piece, as it reads the same in code page 437 and UTF-8.
+void append_name(std::string& out, const WorkingRecord& record) {
+    const std::span<const std::uint8_t> bytes = name_bytes_of(record);
+    if (!std::all_of(bytes.begin(), bytes.end(),
+                     [](std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }))
+        return append_name_text(out, record);
+    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 // The fields that differ, one line each unless the lines are left out; returns how
 // many. The record is read again for its name only; the values come from the change,
 // so that it reads the same before and after the write.
@@ -85,7 +96,7 @@ std::uint64_t print_change(RosterFile& roster, const RecordChange& change, Chang
             WorkingRecord record;
             read_record(roster, change.record_number, record);
             out.name.clear();
-            append_name_text(out.name, record);
+            append_name(out.name, record);
             named = true;
         }
         std::string& text = out.text;

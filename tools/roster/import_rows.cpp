@@ -304,15 +304,18 @@ bool same_plain_name(std::string_view given, const WorkingRecord& record) {
 void check_row(ImportCheck& check, const RowView& row) {
     const std::uint64_t number = record_of(check, row);
     if (number == 0) return;
-    WorkingRecord record;
+    // Read over whole, so it needs no clearing first.
+    WorkingRecord& record = check.record;
     const std::size_t length = read_record(check.roster, number, record);
     const RecordBytes read = record.cells;
     // The row as the tool shows it, made only when a name must be compared as text: its
-    // name is the costly part, and a file of writable columns alone needs none.
-    std::optional<BoxerRow> shown;
+    // name is the costly part, and a file of writable columns alone needs none. It is
+    // kept in the check, as GCC clears the whole of an optional one every row.
+    bool shown = false;
     const auto boxer = [&]() -> const BoxerRow& {
-        if (!shown) shown = row_of(record, number, length);
-        return *shown;
+        if (!shown) check.shown = row_of(record, number, length);
+        shown = true;
+        return check.shown;
     };
     bool fine = true;
     std::optional<Difference> difference;
@@ -340,11 +343,14 @@ void check_row(ImportCheck& check, const RowView& row) {
                           digits_meant(number_text(value))) &&
                fine;
     }
-    if (const ValueView& complete = row[Column::complete]; complete.kind != ValueKind::absent)
-        fine = check_same(check, complete, Column::complete,
-                          length == record.cells.size() ? "true" : "false", complete_text(complete),
-                          truth_meant(complete)) &&
-               fine;
+    if (const ValueView& complete = row[Column::complete]; complete.kind != ValueKind::absent) {
+        const char* const held = length == record.cells.size() ? "true" : "false";
+        // As export writes it, the value is taken at once; any other form is read.
+        if (complete.kind != ValueKind::csv_text || complete.text != held)
+            fine = check_same(check, complete, Column::complete, held, complete_text(complete),
+                              truth_meant(complete)) &&
+                   fine;
+    }
 
     for (Column column : writable_columns) {
         const ValueView& value = row[column];

@@ -90,6 +90,8 @@ struct ImportCheck {
     std::uint64_t problems = 0;
     bool stopped = false;  // the rest of the file is not read
     ChangeSpool changes;   // in memory up to a few thousand, then in a temporary file
+    WorkingRecord record;  // the record of the row being checked, kept for its room
+    BoxerRow shown;        // the same as the tool shows it, when a check needs it
 };
 
 // Prints "line L: FIELD: MESSAGE", FIELD and MESSAGE in their visible form; a value

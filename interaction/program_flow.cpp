@@ -1,5 +1,5 @@
-// Start-up draws the frame once; every browse step blanks the value column, reads
-// the next record (or finds the end of the roster) and shows it; the menu then
+// Start-up draws the frame once; every browse step reads the next record (or finds
+// the end of the roster) and shows it over the blanked value column; the menu then
 // waits for N, E or ESC. Every way out passes through end_program, which closes
 // the roster and hands the screen back to the presenter.
 
@@ -13,7 +13,7 @@
 #include "interaction/edit_pass.hpp"
 #include "screen/page.hpp"
 #include "sheet/layout.hpp"
-#include "sheet/stat_bars.hpp"
+#include "sheet/value_column.hpp"
 
 namespace lf {
 namespace {
@@ -36,16 +36,23 @@ void draw_frame(Screen& screen) {
 
 void browse_step(Editor& editor) {
     Screen& screen = editor.console.screen;
-    clear_value_column(screen);
     ++editor.record_number;
-    if (roster_at_end(editor.roster)) {
+    bool at_end = false;
+    try {
+        at_end = roster_at_end(editor.roster);
+        if (!at_end) read_next_record(editor.roster, editor.record);
+    } catch (const Failure&) {
+        // The error trap's message goes where the blanked column leaves the cursor.
+        clear_value_column(screen);
+        throw;
+    }
+    if (at_end) {
+        show_value_column(screen, nullptr, editor.sheet);
         put_placed(screen, layout::last_boxer);
         editor.record_on_screen = false;
         return;
     }
-    read_next_record(editor.roster, editor.record);
-    show_sheet_values(screen, editor.record, editor.sheet);
-    draw_stat_bars(screen, editor.sheet);
+    show_value_column(screen, &editor.record, editor.sheet);
     editor.record_on_screen = true;
 }
 

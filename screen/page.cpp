@@ -90,25 +90,6 @@ void put_byte(Screen& screen, std::uint8_t byte) {
     }
 }
 
-// The bytes put_byte does not write as a glyph.
-bool is_control(std::uint8_t byte) {
-    switch (byte) {
-        case 7:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 28:
-        case 29:
-        case 30:
-        case 31:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Glyphs one after another, as put_glyph writes them, a row's piece at a time.
 void put_glyphs(Screen& screen, std::string_view glyphs) {
     while (!glyphs.empty()) {
@@ -133,7 +114,7 @@ void put_item(Screen& screen, std::string_view bytes) {
     if (grid.column() != 1 && length > text_columns - (grid.column() - 1)) line_feed(screen);
     while (!bytes.empty()) {
         const auto control = std::find_if(bytes.begin(), bytes.end(), [](char c) {
-            return is_control(static_cast<std::uint8_t>(c));
+            return is_control_byte(static_cast<std::uint8_t>(c));
         });
         const auto glyphs = static_cast<std::size_t>(control - bytes.begin());
         put_glyphs(screen, bytes.substr(0, glyphs));
@@ -229,7 +210,7 @@ void put_items(Screen& screen, std::span<const std::uint8_t> bytes) {
     const bool as_one =
         screen.mode() != DisplayMode::startup_text &&
         static_cast<int>(bytes.size()) <= text_columns - screen.grid().column() + 1 &&
-        std::none_of(bytes.begin(), bytes.end(), is_control);
+        std::none_of(bytes.begin(), bytes.end(), is_control_byte);
     if (as_one) {
         put_glyphs(screen,
                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -303,30 +284,36 @@ void draw_line(Screen& screen, float x1, float y1, float x2, float y2) {
 // When every x of the run and its offset in the window are exact on the grid of
 // 64ths and a step moves less than one pixel column, the lines' columns touch: the
 // run is the span from the first line's column to the last line's, in one fill.
-void draw_vertical_lines(Screen& screen, float from, float to, float step, float y1, float y2) {
-    if (!screen.window() || !on_page(screen)) return;
+VerticalLines plan_vertical_lines(const Screen& screen, float from, float to, float step, float y1,
+                                  float y2) {
+    if (!screen.window() || !on_page(screen)) return {VerticalLines::Kind::nothing, {}};
     const LogicalWindow& w = *screen.window();
     const bool exact = on_grid(from) && on_grid(step) && on_grid(w.x1) && step > 0 &&
                        std::isfinite(to) &&
                        std::fabs(static_cast<double>(to)) <= sixty_fourths_reach;
     const bool touching = w.sx > 0 && static_cast<double>(step) * static_cast<double>(w.sx) < 1;
-    if (!exact || !touching) {
-        draw_lines_one_by_one(screen, from, to, step, y1, y2);
-        return;
-    }
+    if (!exact || !touching) return {VerticalLines::Kind::line_by_line, {}};
     const double reach = std::floor(static_cast<double>(to) * sixty_fourths) -
                          static_cast<double>(from) * sixty_fourths;
-    if (reach < 0) return;
+    if (reach < 0) return {VerticalLines::Kind::nothing, {}};
     const auto steps = static_cast<std::int64_t>(reach) /
                        static_cast<std::int64_t>(static_cast<double>(step) * sixty_fourths);
     const auto last = static_cast<float>(static_cast<double>(from) +
                                          static_cast<double>(steps) * static_cast<double>(step));
-    const int first_column = map_to_pixel(from - w.x1, w.sx);
-    const int last_column = map_to_pixel(last - w.x1, w.sx);
     const int py1 = map_to_pixel(w.y2 - y1, w.sy);
     const int py2 = map_to_pixel(w.y2 - y2, w.sy);
-    screen.fill_pixels(first_column, std::min(py1, py2), last_column, std::max(py1, py2),
-                       screen.colour());
+    return {VerticalLines::Kind::one_fill,
+            {map_to_pixel(from - w.x1, w.sx), std::min(py1, py2), map_to_pixel(last - w.x1, w.sx),
+             std::max(py1, py2), screen.colour()}};
+}
+
+void draw_vertical_lines(Screen& screen, float from, float to, float step, float y1, float y2) {
+    const VerticalLines lines = plan_vertical_lines(screen, from, to, step, y1, y2);
+    if (lines.kind == VerticalLines::Kind::line_by_line)
+        draw_lines_one_by_one(screen, from, to, step, y1, y2);
+    else if (lines.kind == VerticalLines::Kind::one_fill)
+        screen.fill_pixels(lines.fill.x1, lines.fill.y1, lines.fill.x2, lines.fill.y2,
+                           lines.fill.colour);
 }
 
 }  // namespace lf

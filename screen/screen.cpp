@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "screen/cell_painting.hpp"
 #include "screen/font.hpp"
-#include "screen/glyph_rows.hpp"
 
 namespace lf {
 namespace {
 
-std::uint8_t* pixel_row_start(PixelPage& pixels, int row) {
-    return pixels.data() + static_cast<std::size_t>(row - 1) * text_row_pixels;
-}
-
-bool is_empty(const Glyph& glyph) {
-    std::uint64_t halves[2] = {};
-    static_assert(sizeof halves == sizeof(Glyph));
-    std::memcpy(halves, glyph.data(), sizeof halves);
-    return (halves[0] | halves[1]) == 0;
-}
-
-// Whether a cell's glyph in its colour paints only black pixels.
-bool is_black(TextCell cell, const Glyph& glyph) {
-    return cell.colour == colour::black || is_empty(glyph);
-}
+using painting::is_black;
+using painting::paint_black;
+using painting::paint_glyph;
+using painting::pixel_row_start;
 
 // Cells next to each other that are painted alike: all black, or glyph by glyph.
 struct PaintSpan {
@@ -34,36 +23,6 @@ struct PaintSpan {
 
 // From this width on a call to memset a pixel row beats the stores cell by cell.
 constexpr std::size_t wide_span = 8 * glyph_width;
-
-// The 16 pixel rows of one cell at `out`, black or with a glyph. The pixels before
-// are folded into the difference only when they are compared.
-template <bool compare>
-void paint_black(std::uint8_t* out, std::uint64_t& difference) {
-    constexpr std::uint64_t black = 0;
-    for (int y = 0; y < glyph_height; ++y, out += page_width) {
-        if constexpr (compare) {
-            std::uint64_t shown = 0;
-            std::memcpy(&shown, out, sizeof shown);
-            difference |= shown;
-        }
-        std::memcpy(out, &black, sizeof black);
-    }
-}
-
-template <bool compare>
-void paint_glyph(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour,
-                 std::uint64_t& difference) {
-    for (const std::uint8_t bits : glyph) {
-        const std::uint64_t painted = glyph_row_pixels(bits, colour);
-        if constexpr (compare) {
-            std::uint64_t shown = 0;
-            std::memcpy(&shown, out, sizeof shown);
-            difference |= shown ^ painted;
-        }
-        std::memcpy(out, &painted, sizeof painted);
-        out += page_width;
-    }
-}
 
 template <bool compare>
 std::uint64_t paint_cells(std::uint8_t* out, const PaintSpan& span,
@@ -114,7 +73,6 @@ Screen::Screen()
       text_screen_(text_screen_rows, text_screen_rows - 1),
       cell_versions_(static_cast<std::size_t>(text_columns) * page_rows) {
     // Blank cells in colour 0 over a black page: every glyph in colour 0 is black.
-    painted_.fill(true);
 }
 
 void Screen::mark_rows(int first_row, int last_row) {
@@ -173,9 +131,9 @@ void Screen::scroll_text_area() {
     if (on_page()) {
         std::memmove(pixels_.data(), pixel_row_start(pixels_, 2),
                      static_cast<std::size_t>(bottom - 1) * text_row_pixels);
-        std::move(painted_.begin() + text_columns,
-                  painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(bottom + 1, 1)),
-                  painted_.begin());
+        std::move(looks_.begin() + text_columns,
+                  looks_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(bottom + 1, 1)),
+                  looks_.begin());
     } else if (&grid == &page_) {
         set_painted(1, bottom, false);
     }
@@ -207,7 +165,8 @@ void Screen::write_cells(int row, int column, std::size_t count, ByteAt byte_at,
         }
         // Cells of the page written while it is not shown leave its pixels behind.
         if (page_grid)
-            std::fill_n(painted_.begin() + static_cast<std::ptrdiff_t>(first), count, false);
+            std::fill_n(looks_.begin() + static_cast<std::ptrdiff_t>(first), count,
+                        CellLook{0, 0, true});
         if (first_changed <= last_changed)
             mark_cells(row, column + static_cast<int>(first_changed),
                        column + static_cast<int>(last_changed));
@@ -221,7 +180,7 @@ void Screen::write_cells(int row, int column, std::size_t count, ByteAt byte_at,
     for (std::size_t i = 0; i < count; ++i) {
         const TextCell cell{byte_at(i), colour};
         const bool same = target[i] == cell;
-        const bool was_painted = painted_[first + i];
+        const bool was_painted = looks_[first + i] == CellLook{};
         if (same && was_painted) continue;
         note_change(i);
         glyphs[i] = &glyph_of(cell.byte);
@@ -230,7 +189,7 @@ void Screen::write_cells(int row, int column, std::size_t count, ByteAt byte_at,
             was_painted && black && is_black(target[i], glyph_of(target[i].byte));
         changed = changed || !same;
         target[i] = cell;
-        painted_[first + i] = true;
+        looks_[first + i] = CellLook{};
         // A black cell over a black one leaves its pixels as they are.
         if (stays_black) continue;
         PaintSpan* last = span_count > 0 ? &spans[span_count - 1] : nullptr;
@@ -269,9 +228,9 @@ void Screen::fill_cells(int row, int column, int count, TextCell cell) {
 }
 
 void Screen::set_painted(int first_row, int last_row, bool painted) {
-    std::fill(painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(first_row, 1)),
-              painted_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(last_row + 1, 1)),
-              painted);
+    std::fill(looks_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(first_row, 1)),
+              looks_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(last_row + 1, 1)),
+              CellLook{0, 0, !painted});
 }
 
 void Screen::set_cursor(int row, int column) {
@@ -285,33 +244,6 @@ void Screen::set_colour(std::uint8_t colour) {
     colour_ = colour;
     // The line input's mark is drawn in the current colour.
     ++version_;
-}
-
-void Screen::fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, page_width - 1);
-    y2 = std::min(y2, page_height - 1);
-    if (x1 > x2 || y1 > y2) return;
-    if (colour != colour::black) pixels_black_ = false;
-    for (int y = y1; y <= y2; ++y)
-        std::fill_n(pixels_.data() + static_cast<std::size_t>(y * page_width + x1), x2 - x1 + 1,
-                    colour);
-    for (int row = y1 / glyph_height + 1; row <= y2 / glyph_height + 1; ++row)
-        std::fill(painted_.begin() +
-                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x1 / glyph_width + 1)),
-                  painted_.begin() +
-                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x2 / glyph_width + 2)),
-                  false);
-    ++version_;
-    for (int row = y1 / glyph_height + 1; row <= y2 / glyph_height + 1; ++row) {
-        row_versions_[static_cast<std::size_t>(row - 1)] = version_;
-        std::fill(cell_versions_.begin() +
-                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x1 / glyph_width + 1)),
-                  cell_versions_.begin() +
-                      static_cast<std::ptrdiff_t>(TextGrid::index(row, x2 / glyph_width + 2)),
-                  version_);
-    }
 }
 
 void Screen::set_input_cursor(std::optional<InputCursor> cursor) {

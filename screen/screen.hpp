@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ inline constexpr int glyph_height = 16;
 inline constexpr int text_columns = 80;
 inline constexpr int page_rows = 30;
 inline constexpr int text_screen_rows = 25;
+// The most fills put_cells_and_fills paints in one go.
+inline constexpr std::size_t most_cell_fills = 4;
 // The pixels of one text row of the page, 640 x 16.
 inline constexpr std::size_t text_row_pixels = static_cast<std::size_t>(page_width * glyph_height);
 
@@ -105,6 +108,23 @@ private:
     int column_ = 1;
 };
 
+// Page pixels x1..x2 of pixel rows y1..y2 (inclusive) in one colour.
+struct PixelFill {
+    int x1, y1, x2, y2;
+    std::uint8_t colour;
+};
+
+// What a page cell's pixels are: its glyph in its colour, except the pixel rows in
+// `line_rows` (bit y for row y), which are all `line_colour`. An unknown cell may
+// hold anything; the look is kept so that a fill or a glyph that changes nothing is
+// found without reading the pixels.
+struct CellLook {
+    std::uint16_t line_rows = 0;
+    std::uint8_t line_colour = 0;
+    bool unknown = false;
+    bool operator==(const CellLook&) const = default;
+};
+
 struct LogicalWindow {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     float sx = 0, sy = 0;
@@ -166,7 +186,8 @@ public:
     // Whether the pixels of page cell (row, column) are known to be its glyph in its
     // colour; false means something else (a line) may be drawn there.
     bool shows_its_glyph(int row, int column) const {
-        return painted_[static_cast<std::size_t>((row - 1) * text_columns + (column - 1))];
+        return looks_[static_cast<std::size_t>((row - 1) * text_columns + (column - 1))] ==
+               CellLook{};
     }
 
     // Switches what is shown; every row counts as changed.
@@ -192,7 +213,15 @@ public:
     void set_window(std::optional<LogicalWindow> window) { window_ = window; }
     // Paints pixels x1..x2 of pixel rows y1..y2 (inclusive, clipped to the page)
     // in `colour`; nothing happens off the page.
+    // Only the cells whose pixels change are marked.
     void fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour);
+    // Writes `cells` into page row `row` from `column` on (the run ends by column 80)
+    // and then paints each of `fills`, which lie within that text row: the page ends
+    // as put_cell of each cell and then fill_pixels of each fill would leave it, but
+    // each pixel is written once at most and only the cells that look different are
+    // marked.
+    void put_cells_and_fills(int row, int column, std::span<const TextCell> cells,
+                             std::span<const PixelFill> fills);
     void set_input_cursor(std::optional<InputCursor> cursor);
     void ring_bell();
     void append_startup_output(std::string_view text);
@@ -205,6 +234,10 @@ private:
     void mark_rows(int first_row, int last_row);
     // Columns first..last (from 1) of one row.
     void mark_cells(int row, int first_column, int last_column);
+    // Columns first..last (from 1) of page row `row`: with `cells` (one a column)
+    // written first, or else kept, and then `fills` painted, each within the row.
+    void paint_cells(int row, int first_column, int last_column, const TextCell* cells,
+                     std::span<const PixelFill> fills);
     void set_painted(int first_row, int last_row, bool painted);
     void mark_all_rows() { mark_rows(1, page_rows); }
     TextGrid& shown_grid() { return mode_ == DisplayMode::text ? text_screen_ : page_; }
@@ -226,8 +259,8 @@ private:
     std::array<std::uint64_t, page_rows> row_versions_{};
     // On the heap, so that moving a screen copies none of it.
     std::vector<std::uint64_t> cell_versions_;
-    // Per page cell: its pixels are its glyph in its colour. False only means unknown.
-    std::array<bool, static_cast<std::size_t>(text_columns) * page_rows> painted_;
+    // Per page cell: what its pixels are.
+    std::array<CellLook, static_cast<std::size_t>(text_columns) * page_rows> looks_{};
 };
 
 }  // namespace lf

@@ -30,14 +30,17 @@ void clear_value_column(Screen& screen) {
     }
 }
 
-void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& sheet) {
+void read_sheet_values(const WorkingRecord& record, SheetState& sheet) {
     sheet.height_text = height_text_of(record[cell::height]);
     sheet.weight_text = weight_text_of(record[cell::weight]);
     for (const Field field : edited_fields)
         sheet[field] = static_cast<float>(value_of(record, field));
     sheet.money_value = static_cast<float>(money_of(record));
     sheet.money_text = money_text_of(money_of(record));
+}
 
+void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& sheet) {
+    read_sheet_values(record, sheet);
     set_colour(screen, layout::value_colour);
     move_cursor(screen, layout::name_row, layout::entry_column);
     put_items(screen, name_bytes_of(record));

@@ -33,6 +33,8 @@ std::string height_text_of(std::uint8_t height_cell);
 std::string weight_text_of(std::uint8_t weight_cell);
 std::string money_text_of(std::uint32_t money);
 
+// The sheet's values of `record`, as show_sheet_values keeps them.
+void read_sheet_values(const WorkingRecord& record, SheetState& sheet);
 void clear_value_column(Screen& screen);
 void show_sheet_values(Screen& screen, const WorkingRecord& record, SheetState& sheet);
 

@@ -1,0 +1,105 @@
+#pragma once
+// How the screen paints a page cell: its glyph's rows, eight pixels a word, and the
+// parts of fills that lie in it. Shared by the text runs and the fills.
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "screen/font.hpp"
+#include "screen/glyph_rows.hpp"
+#include "screen/pixel_page.hpp"
+#include "screen/screen.hpp"
+
+namespace lf::painting {
+
+inline std::uint8_t* pixel_row_start(PixelPage& pixels, int row) {
+    return pixels.data() + static_cast<std::size_t>(row - 1) * text_row_pixels;
+}
+
+inline bool is_empty(const Glyph& glyph) {
+    std::uint64_t halves[2] = {};
+    static_assert(sizeof halves == sizeof(Glyph));
+    std::memcpy(halves, glyph.data(), sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// Whether a cell's glyph in its colour paints only black pixels.
+inline bool is_black(TextCell cell, const Glyph& glyph) {
+    return cell.colour == colour::black || is_empty(glyph);
+}
+
+inline std::uint64_t load_word(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The 16 pixel rows of one cell at `out`, black or with a glyph. The pixels before
+// are folded into the difference only when they are compared.
+template <bool compare>
+void paint_black(std::uint8_t* out, std::uint64_t& difference) {
+    constexpr std::uint64_t black = 0;
+    for (int y = 0; y < glyph_height; ++y, out += page_width) {
+        if constexpr (compare) difference |= load_word(out);
+        std::memcpy(out, &black, sizeof black);
+    }
+}
+
+template <bool compare>
+void paint_glyph(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour,
+                 std::uint64_t& difference) {
+    for (const std::uint8_t bits : glyph) {
+        const std::uint64_t painted = glyph_row_pixels(bits, colour);
+        if constexpr (compare) difference |= load_word(out) ^ painted;
+        std::memcpy(out, &painted, sizeof painted);
+        out += page_width;
+    }
+}
+
+// A fill's part in one cell.
+struct CellFill {
+    std::uint16_t rows;    // bit y: the cell's pixel row y
+    std::uint64_t mask;    // the bytes of a pixel row it covers
+    std::uint64_t pixels;  // its colour in every byte
+    std::uint8_t colour;
+    bool whole_rows;  // all eight pixels of each row
+};
+
+// The part of `fill` in the cell of column `column` (from 0) of the text row whose
+// first pixel row is `top`, if any.
+inline std::optional<CellFill> cell_part(const PixelFill& fill, int column, int top) {
+    const int left = column * glyph_width;
+    const int first_x = std::max(fill.x1 - left, 0);
+    const int last_x = std::min(fill.x2 - left, glyph_width - 1);
+    const int first_y = std::max(fill.y1 - top, 0);
+    const int last_y = std::min(fill.y2 - top, glyph_height - 1);
+    if (first_x > last_x || first_y > last_y) return std::nullopt;
+    const auto bits = static_cast<std::uint8_t>((0xFFu >> first_x) & (0xFFu << (7 - last_x)));
+    const auto rows = static_cast<std::uint16_t>((2u << last_y) - (1u << first_y));
+    return CellFill{rows, glyph_row_pixels(bits, 0xFF), 0x0101010101010101ull * fill.colour,
+                    fill.colour, first_x == 0 && last_x == glyph_width - 1};
+}
+
+// What a cell that looked like `look` looks like once `fills` are painted over it.
+inline CellLook look_after(CellLook look, std::span<const CellFill> fills) {
+    constexpr CellLook unknown{0, 0, true};
+    for (const CellFill& fill : fills) {
+        if (look.unknown || !fill.whole_rows) return unknown;
+        // Line rows in another colour that the fill leaves would make two colours.
+        if (look.line_rows != 0 && look.line_colour != fill.colour &&
+            (look.line_rows & ~fill.rows) != 0)
+            return unknown;
+        look = {static_cast<std::uint16_t>(look.line_rows | fill.rows), fill.colour, false};
+    }
+    return look;
+}
+
+inline std::uint64_t overlay(std::uint64_t pixels, std::span<const CellFill> fills, int y) {
+    for (const CellFill& fill : fills)
+        if ((fill.rows >> y & 1u) != 0) pixels = (pixels & ~fill.mask) | (fill.pixels & fill.mask);
+    return pixels;
+}
+
+}  // namespace lf::painting

@@ -135,11 +135,9 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         std::copy(alone + from, alone + to, line_.begin());
         const std::span<TerminalCell> part(line_.data(), static_cast<std::size_t>(to - from));
         if (row <= rows) colour_blank_gaps(part);
-        TerminalCell* const shown = cells_.data() + start;
-        while (first < end && part[static_cast<std::size_t>(first - from)] == shown[first]) ++first;
-        while (end > first && part[static_cast<std::size_t>(end - 1 - from)] == shown[end - 1])
-            --end;
-        std::copy(part.begin() + (first - from), part.begin() + (end - from), shown + first);
+        // Not compared with the cells before: the frame writer compares them anyway.
+        std::copy(part.begin() + (first - from), part.begin() + (end - from),
+                  cells_.data() + start + first);
         changed = {first, end};
     }
     return changed_;

@@ -1,7 +1,7 @@
 #pragma once
 // The terminal cells of what the screen shows, kept from frame to frame: each
 // rendering renders again only the cells that the screen marks as changed since
-// the one before, and tells the frame writer which columns of each row it changed.
+// the one before, and tells the frame writer which columns of each row it wrote.
 // A marked cell that renders as it did (the screen marks a cell written twice
 // over, to blank and back) is left as it is.
 
@@ -20,7 +20,7 @@ public:
     RenderedPage();
 
     // Renders what changed since the last call (everything, the first time or for
-    // another screen); the columns of each row whose cells changed.
+    // another screen); the columns of each row it wrote, outside which no cell changed.
     const ChangedColumns& update(const Screen& screen, TerminalLook look);
 
     std::span<const TerminalCell> cells() const { return cells_; }

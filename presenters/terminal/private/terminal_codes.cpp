@@ -12,7 +12,9 @@
 
 #define NCURSES_NOMACROS
 #include <curses.h>
-// term.h names every capability as a macro; nothing below uses those names.
+// term.h names every capability as a macro that reads the loaded description's own
+// tables: the capabilities are read through those, with no look-up by name, but for
+// the keys, some of which have only names. Nothing below uses the names otherwise.
 #include <term.h>
 
 namespace lf {
@@ -39,14 +41,10 @@ std::string without_padding(std::string_view text) {
     return out;
 }
 
-std::string string_capability(const char* name) {
-    const char* value = tigetstr(name);
+// A string capability as written, empty where the description has none.
+std::string string_of(const char* value) {
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
     return without_padding(value);
-}
-
-bool flag_capability(const char* name) {
-    return tigetflag(name) > 0;
 }
 
 }  // namespace
@@ -62,51 +60,51 @@ Result<TerminalCodes> load_terminal_codes(const char* type, int fd) {
     if (setupterm(type, fd, &error) != OK)
         return Error{"its type is unknown to the terminal database"};
     TerminalCodes codes;
-    const std::string cup = string_capability("cup");
+    const std::string cup = string_of(cursor_address);
     if (cup.empty()) {
         del_curterm(cur_term);
         return Error{"it cannot place its cursor"};
     }
-    codes.enter_screen = string_capability("smcup");
-    codes.leave_screen = string_capability("rmcup");
-    codes.clear_all = string_capability("clear");
-    codes.reset_attributes = string_capability("sgr0");
-    codes.bold_on = string_capability("bold");
-    codes.hide_cursor = string_capability("civis");
-    codes.show_cursor = string_capability("cnorm");
-    codes.show_cursor_strongly = string_capability("cvvis");
+    codes.enter_screen = string_of(enter_ca_mode);
+    codes.leave_screen = string_of(exit_ca_mode);
+    codes.clear_all = string_of(clear_screen);
+    codes.reset_attributes = string_of(exit_attribute_mode);
+    codes.bold_on = string_of(enter_bold_mode);
+    codes.hide_cursor = string_of(cursor_invisible);
+    codes.show_cursor = string_of(cursor_normal);
+    codes.show_cursor_strongly = string_of(cursor_visible);
     if (codes.show_cursor_strongly.empty()) codes.show_cursor_strongly = codes.show_cursor;
-    codes.ring = string_capability("bel");
+    codes.ring = string_of(bell);
     if (codes.ring.empty()) codes.ring.assign(1, '\a');
-    codes.margins_off = string_capability("rmam");
-    codes.margins_on = string_capability("smam");
-    if (flag_capability("hs")) {
-        codes.title_start = string_capability("tsl");
-        codes.title_end = string_capability("fsl");
+    codes.margins_off = string_of(exit_am_mode);
+    codes.margins_on = string_of(enter_am_mode);
+    if (has_status_line > 0) {
+        codes.title_start = string_of(to_status_line);
+        codes.title_end = string_of(from_status_line);
         // A title set the xterm way comes with xterm's title stack, which tmux keeps
         // too: pushed before ours, popped after. Ours is emptied before the pop ("dsl"
         // where the description has it) for a terminal that ignores the stack; xterm
         // and tmux ignore or undo that.
         const bool xterm_title = codes.title_start.starts_with("\x1b]");
         if (xterm_title) codes.title_save = "\x1b[22;0t";
-        codes.title_restore = string_capability("dsl");
+        codes.title_restore = string_of(dis_status_line);
         if (codes.title_restore.empty()) codes.title_restore = codes.title_start + codes.title_end;
         if (xterm_title) codes.title_restore += "\x1b[23;0t";
     }
-    codes.background_erases = flag_capability("bce");
+    codes.background_erases = back_color_erase > 0;
     codes.skip_bottom_right =
-        flag_capability("am") && !flag_capability("xenl") && codes.margins_off.empty();
-    codes.colour_count = std::max(0, tigetnum("colors"));
+        auto_right_margin > 0 && eat_newline_glitch <= 0 && codes.margins_off.empty();
+    codes.colour_count = std::max(0, static_cast<int>(max_colors));
 
     // tiparm needs no loaded description, so the page can be placed anew on a resize.
     codes.cup_template = cup;
-    codes.hpa_template = string_capability("hpa");
-    codes.foreground_template = string_capability("setaf");
-    codes.background_template = string_capability("setab");
+    codes.hpa_template = string_of(column_address);
+    codes.foreground_template = string_of(set_a_foreground);
+    codes.background_template = string_of(set_a_background);
     if (codes.colour_count > 0)
         codes.backgrounds[0] = with_parameters(codes.background_template, 0);
     for (const auto& [name, key] : terminfo_key_names())
-        if (std::string bytes = string_capability(name); !bytes.empty())
+        if (std::string bytes = string_of(tigetstr(name)); !bytes.empty())
             codes.named_keys.emplace_back(std::move(bytes), key);
 
     del_curterm(cur_term);

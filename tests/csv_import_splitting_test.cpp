@@ -97,6 +97,7 @@ std::string repeated(const std::string& piece, std::size_t times) {
 }
 
 TEST_F(CsvImportSplitting, TrickyFilesReadTheSameEitherWay) {
+    using namespace std::string_literals;
     const std::string header = "record,name,rank,speed\n";
     const std::string fields_64 = "record" + repeated(",", 63);
     const struct {
@@ -121,7 +122,7 @@ TEST_F(CsvImportSplitting, TrickyFilesReadTheSameEitherWay) {
         {"blanks around numbers", header + "1 ,Dora Quill, 7,\t101 \n 2,Egon Brass,9 ,102\n"},
         {"numbers in other forms",
          header + "1.0,Dora Quill,7e0,1,0\n2,Egon Brass,9.00,\"1,000\"\n"},
-        {"zero bytes", header + std::string("1,Dora\0Quill,7,1\n2\0,x,1,1\n", 28)},
+        {"zero bytes", header + "1,Dora\0Quill,7,1\n2\0,x,1,1\n"s},
         {"bytes past ASCII", header + "1,D\xC3\xB6ra,7,101\n2,\xFF\xFE,1,1\n"},
         {"an unknown column", "record,rank,colour\n1,7,red\n"},
         {"a column named twice", "record,rank,rank\n1,7,8\n"},

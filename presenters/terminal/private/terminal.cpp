@@ -213,18 +213,23 @@ InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Un
         refresh(screen);
         if (until == Until::key_queued && !keys.empty()) return input_open;
 
-        const auto now = Clock::now();
-        const auto escape_deadline = last_byte_ + options_.escape_wait;
-        if (!pending_bytes_.empty() && now >= escape_deadline) {
-            push_keys(decode_keys(key_table_, pending_bytes_, InputPause::timed_out), keys);
-            continue;
-        }
+        // The clock is read only where something waits on it: most waits are for a key.
+        Clock::time_point now{};
         std::optional<Clock::time_point> wake;
-        if (until == Until::time_passed) {
-            if (now >= deadline) return input_open;
-            wake = deadline;
+        if (until == Until::time_passed || !pending_bytes_.empty()) {
+            now = Clock::now();
+            const auto escape_deadline = last_byte_ + options_.escape_wait;
+            if (!pending_bytes_.empty() && now >= escape_deadline) {
+                push_keys(decode_keys(key_table_, pending_bytes_, InputPause::timed_out), keys);
+                continue;
+            }
+            if (until == Until::time_passed) {
+                if (now >= deadline) return input_open;
+                wake = deadline;
+            }
+            if (!pending_bytes_.empty() && (!wake || escape_deadline < *wake))
+                wake = escape_deadline;
         }
-        if (!pending_bytes_.empty() && (!wake || escape_deadline < *wake)) wake = escape_deadline;
         int timeout_ms = -1;
         if (wake) {
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
@@ -271,7 +276,8 @@ void TerminalPresenter::take_signals() {
 }
 
 void TerminalPresenter::read_input(KeyQueue& keys) {
-    std::array<char, 4096> bytes{};
+    // Not zeroed: only what read() wrote is looked at.
+    std::array<char, 4096> bytes;
     const ssize_t n = ::read(options_.input_fd, bytes.data(), bytes.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
@@ -280,8 +286,9 @@ void TerminalPresenter::read_input(KeyQueue& keys) {
         return;
     }
     pending_bytes_.append(bytes.data(), static_cast<std::size_t>(n));
-    last_byte_ = Clock::now();
     push_keys(decode_keys(key_table_, pending_bytes_, InputPause::may_continue), keys);
+    // A sequence cut short waits for its rest from when its last bytes came.
+    if (!pending_bytes_.empty()) last_byte_ = Clock::now();
 }
 
 void TerminalPresenter::push_keys(const std::vector<Key>& decoded, KeyQueue& keys) {

@@ -2,10 +2,11 @@
 // and over) and its CSV in export's format with every boxer's rank changed, imported
 // by leatherfist-roster with --no-backup and by its floor (bench/floors/import_floor.cpp),
 // turn about, each on a fresh copy of the roster. The floor splits the rows by hand,
-// as the goal's C loop does; the same floor with libcsv (which the tool must parse
-// with) shows how much of the ratio is the library's. Prints the wall time and peak
-// memory of every run, then each one's median and spread, the ratios of the medians
-// and the goals beside them; all must leave the same roster.
+// as the goal's C loop does and as the tool splits every row without a quote; the
+// same floor with libcsv (which the tool reads the other rows with) shows what the
+// library alone would cost. Prints the wall time and peak memory of every run, then
+// each one's median and spread, the ratios of the medians and the goals beside them;
+// all must leave the same roster.
 
 #include <malloc.h>
 

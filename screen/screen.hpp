@@ -9,6 +9,7 @@
 // rows, or within them only the cells, that moved.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -78,7 +79,10 @@ inline constexpr std::array<Rgb, 16> vga_palette{{{0x00, 0x00, 0x00},
 struct TextCell {
     std::uint8_t byte = ' ';
     std::uint8_t colour = 0;
-    bool operator==(const TextCell&) const = default;
+    // Compared as one word: a field at a time costs two branches a cell.
+    constexpr bool operator==(const TextCell& other) const {
+        return std::bit_cast<std::uint16_t>(*this) == std::bit_cast<std::uint16_t>(other);
+    }
 };
 
 // A grid of text cells with its cursor. Rows 1..text_area_rows scroll; the rows
@@ -122,7 +126,9 @@ struct CellLook {
     std::uint16_t line_rows = 0;
     std::uint8_t line_colour = 0;
     bool unknown = false;
-    bool operator==(const CellLook&) const = default;
+    constexpr bool operator==(const CellLook& other) const {
+        return std::bit_cast<std::uint32_t>(*this) == std::bit_cast<std::uint32_t>(other);
+    }
 };
 
 struct LogicalWindow {

@@ -36,7 +36,8 @@ struct RowTarget {
 };
 
 // Whether the eight cells from `column` on are `cells` already, each showing its glyph.
-bool eight_as_they_are(const RowTarget& row, const TextCell* cells, int column) {
+[[gnu::always_inline]] inline bool eight_as_they_are(const RowTarget& row, const TextCell* cells,
+                                                     int column) {
     std::uint64_t written[2];
     std::uint64_t shown[2];
     std::uint64_t looks[4];
@@ -67,7 +68,7 @@ void paint_text_cell(RowTarget& row, int c, TextCell cell) {
     look = CellLook{};
 }
 
-bool as_it_is(const RowTarget& row, int c, TextCell cell) {
+[[gnu::always_inline]] inline bool as_it_is(const RowTarget& row, int c, TextCell cell) {
     return cell == row.cells[c] && row.looks[c] == CellLook{};
 }
 
@@ -84,7 +85,8 @@ void paint_text_run(RowTarget& row, int begin, int end, const TextCell* cells) {
 }
 
 // Whether column c keeps its text cell and its line rows, which change colour only.
-bool only_lines_recoloured(const RowTarget& row, int c, TextCell cell, CellLook after) {
+[[gnu::always_inline]] inline bool only_lines_recoloured(const RowTarget& row, int c, TextCell cell,
+                                                         CellLook after) {
     const CellLook look = row.looks[c];
     return cell == row.cells[c] && !look.unknown && look.line_rows == after.line_rows &&
            look.line_colour != after.line_colour;

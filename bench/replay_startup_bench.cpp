@@ -16,7 +16,7 @@
 // Runs alternate between program and floor; a sample is the mean of many runs, and
 // each figure is the median of the samples with their spread. The ratio of the
 // processes' own processor time follows, which a busy machine blurs less (on the pty
-// it counts the whole run, its end too). Beside each, the
+// it counts the whole run, its end too), and their page faults. Beside each, the
 // libraries the run loads (LD_DEBUG=files: those needed at start and those opened
 // later).
 
@@ -96,10 +96,12 @@ lf::bench::Child start_on_pty(const Launch& launch, int& master) {
     return lf::bench::Child(pid);
 }
 
-// What one run cost: its wall time, and the processor time of the whole process.
+// What one run cost: its wall time, and the processor time and page faults of the
+// whole process.
 struct Cost {
     Clock::duration wall{};
     double cpu_seconds = 0;
+    long page_faults = 0;
 };
 
 // A program on the pty: it runs until its frame ends with `frame_end`, gets ESC, and
@@ -135,7 +137,7 @@ Cost run_on_pty(const Launch& launch, std::string_view frame_end, std::size_t le
     const lf::bench::Exit exit = child.wait();
     if (!exit.clean()) lf::bench::fail(launch.argv[0] + " on the pty failed");
     if (!escaped) lf::bench::fail(launch.argv[0] + " ended before its first frame");
-    return Cost{to_frame, exit.cpu_seconds()};
+    return Cost{to_frame, exit.cpu_seconds(), exit.usage.ru_minflt + exit.usage.ru_majflt};
 }
 
 // The bytes of the editor's first frame on the pty, found by waiting until it is quiet.
@@ -170,7 +172,8 @@ struct StartUp {
         lf::bench::Child child(launch);
         const lf::bench::Exit exit = child.wait();
         if (!exit.clean()) lf::bench::fail(launch.argv[0] + " failed");
-        return Cost{Clock::now() - start, exit.cpu_seconds()};
+        return Cost{Clock::now() - start, exit.cpu_seconds(),
+                    exit.usage.ru_minflt + exit.usage.ru_majflt};
     }
 };
 
@@ -232,6 +235,8 @@ struct Sample {
     double floor_wall = 0;
     double program_cpu = 0;
     double floor_cpu = 0;
+    double program_faults = 0;
+    double floor_faults = 0;
 };
 
 // One sample: `runs` of the program and of its floor in turns.
@@ -244,6 +249,8 @@ Sample sample(const Figure& figure, int runs) {
         mean.floor_wall += 1000 * lf::bench::seconds_of(floor.wall) / runs;
         mean.program_cpu += 1000 * program.cpu_seconds / runs;
         mean.floor_cpu += 1000 * floor.cpu_seconds / runs;
+        mean.program_faults += static_cast<double>(program.page_faults) / runs;
+        mean.floor_faults += static_cast<double>(floor.page_faults) / runs;
     }
     return mean;
 }
@@ -289,7 +296,8 @@ void run_start_ups(const Options& options, const std::filesystem::path& scratch)
     // Samples taken figure after figure in turns, so that a busier moment of the
     // machine falls on all of them alike.
     std::vector<std::vector<double>> programs(figures.size()), floors(figures.size()),
-        ratios(figures.size()), cpu_ratios(figures.size());
+        ratios(figures.size()), cpu_ratios(figures.size()), program_faults(figures.size()),
+        floor_faults(figures.size());
     for (int s = 0; s < options.samples; ++s) {
         for (std::size_t f = 0; f < figures.size(); ++f) {
             const Sample taken = sample(figures[f], options.runs);
@@ -297,6 +305,8 @@ void run_start_ups(const Options& options, const std::filesystem::path& scratch)
             floors[f].push_back(taken.floor_wall);
             ratios[f].push_back(taken.program_wall / taken.floor_wall);
             cpu_ratios[f].push_back(taken.program_cpu / taken.floor_cpu);
+            program_faults[f].push_back(taken.program_faults);
+            floor_faults[f].push_back(taken.floor_faults);
         }
     }
     std::printf(
@@ -318,6 +328,9 @@ void run_start_ups(const Options& options, const std::filesystem::path& scratch)
                     ratio.median <= startup_ratio_goal ? "within goal" : "OVER GOAL");
         std::printf("    CPU      %7.2f    (%.2f .. %.2f)   the processes' own time, ratio\n",
                     cpu_ratio.median, cpu_ratio.low, cpu_ratio.high);
+        // Each a few microseconds on a virtual machine, and counted alike in every run.
+        std::printf("    faults   %7.0f    (floor %.0f)     page faults a run\n",
+                    lf::bench::median(program_faults[f]), lf::bench::median(floor_faults[f]));
         print_libraries("program", libraries_loaded(figures[f].program, scratch));
         print_libraries("floor", libraries_loaded(figures[f].floor, scratch));
     }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -299,6 +301,32 @@ bool same_plain_name(std::string_view given, const WorkingRecord& record) {
     return true;
 }
 
+// What the checks of a writable column need of its rule, looked up at compile time.
+struct WritableCells {
+    Column column = Column::rank;
+    int cell = 0;  // its one cell, or money's lowest
+    bool money = false;
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+};
+
+constexpr std::array<WritableCells, writable_columns.size()> writable_cells = [] {
+    std::array<WritableCells, writable_columns.size()> all{};
+    for (std::size_t k = 0; k < writable_columns.size(); ++k) {
+        const FieldRule& rule = rule_of(*field_of(writable_columns[k]));
+        all[k] = {writable_columns[k], rule.first_cell, rule.encoding == Encoding::money,
+                  rule.writable->lowest, rule.writable->highest};
+    }
+    return all;
+}();
+static_assert(std::all_of(writable_columns.begin(), writable_columns.end(),
+                          [](Column column) {
+                              const Encoding encoding = rule_of(*field_of(column)).encoding;
+                              return encoding == Encoding::byte || encoding == Encoding::money;
+                          }),
+              "a writable column is one byte or money, as stored_value reads it");
+static_assert(not_plain > largest_money, "no range holds not_plain");
+
 }  // namespace
 
 void check_row(ImportCheck& check, const RowView& row) {
@@ -352,20 +380,23 @@ void check_row(ImportCheck& check, const RowView& row) {
                    fine;
     }
 
-    for (Column column : writable_columns) {
+    for (const WritableCells& cells : writable_cells) {
+        const Column column = cells.column;
         const ValueView& value = row[column];
         if (value.kind == ValueKind::absent) continue;
         // The roster's own value is taken back as it is, even one out of its range.
-        const std::uint32_t on_disk = stored_value(record, column);
+        const std::uint32_t on_disk = cells.money ? money_of(record) : record[cells.cell];
         const std::uint32_t plain = plain_number(value);
         if (plain == on_disk) continue;
-        if (plain != not_plain) {
-            const std::optional<FieldRange> range = writable_range(column);
-            if (range && plain >= range->lowest && plain <= range->highest) {
-                if (!difference) difference = Difference{column, on_disk};
-                store(record, column, plain);
-                continue;
+        // not_plain is past every range.
+        if (plain >= cells.lowest && plain <= cells.highest) {
+            if (!difference) difference = Difference{column, on_disk};
+            if (cells.money) {
+                set_money(record, plain);
+            } else {
+                record[cells.cell] = static_cast<std::uint8_t>(plain);
             }
+            continue;
         }
         // JSON gives money's "max" as a string.
         const bool max_money =

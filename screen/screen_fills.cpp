@@ -74,14 +74,15 @@ void paint_text_cell(RowTarget& row, int c, TextCell cell) {
 
 // Columns begin..end - 1 written with `cells`, which no fill covers.
 void paint_text_run(RowTarget& row, int begin, int end, const TextCell* cells) {
+    const RowTarget shown = row;
     int c = begin;
     for (; c + 8 <= end; c += 8) {
-        if (eight_as_they_are(row, cells + (c - begin), c)) continue;
+        if (eight_as_they_are(shown, cells + (c - begin), c)) continue;
         for (int k = c; k < c + 8; ++k)
-            if (!as_it_is(row, k, cells[k - begin])) paint_text_cell(row, k, cells[k - begin]);
+            if (!as_it_is(shown, k, cells[k - begin])) paint_text_cell(row, k, cells[k - begin]);
     }
     for (; c < end; ++c)
-        if (!as_it_is(row, c, cells[c - begin])) paint_text_cell(row, c, cells[c - begin]);
+        if (!as_it_is(shown, c, cells[c - begin])) paint_text_cell(row, c, cells[c - begin]);
 }
 
 // Whether column c keeps its text cell and its line rows, which change colour only.
@@ -97,12 +98,18 @@ void paint_covered_run(RowTarget& row, int begin, int end, const TextCell* cells
                        std::span<const CellFill> fills) {
     const CellLook after = look_after(CellLook{}, fills);
     const std::uint64_t line_pixels = 0x0101010101010101ull * after.line_colour;
-    for (int c = begin; c < end; ++c) {
+    // Kept apart from the row, which the pixel stores might otherwise be taken to change.
+    const TextCell* const shown_cells = row.cells;
+    const CellLook* const shown_looks = row.looks;
+    for (int c = begin;; ++c) {
+        // Most cells are as they were: passed over in a tight loop.
+        if (!after.unknown)
+            while (c < end && cells[c - begin] == shown_cells[c] && shown_looks[c] == after) ++c;
+        if (c >= end) break;
         const TextCell cell = cells[c - begin];
         TextCell& target = row.cells[c];
         CellLook& look = row.looks[c];
         const bool same = cell == target;
-        if (same && !after.unknown && look == after) continue;
         // A stretch of cells whose lines only change colour: a memset a line row.
         if (!after.unknown && after.line_rows != 0 && only_lines_recoloured(row, c, cell, after)) {
             int stretch_end = c + 1;

@@ -111,5 +111,50 @@ export default async function moduleApiChecks(t) {
     && bad.report === "leatherfist-roster: unknown command 'delete'\n", bad.report);
   const badFormat = await moduleTool(page, sample, { command: 'list', format: 'table' });
   t.check('list refuses a table, which only a terminal shows', badFormat.status === 2, badFormat.report);
+
+  // The module's own file store, as the page calls it: errors thrown as Emscripten's
+  // FS throws them, names listed in the order they were made, text in and out.
+  const store = await page.evaluate(async () => {
+    const { whenReady } = await import('/page.js');
+    const { FS } = await whenReady();
+    const thrown = (work) => {
+      try {
+        work();
+        return false;
+      } catch {
+        return true;
+      }
+    };
+    FS.mkdir('/store-check');
+    FS.writeFile('/store-check/b.txt', 'second é');
+    FS.writeFile('/store-check/a.bin', new Uint8Array([0, 255, 10]));
+    FS.writeFile('/store-check/b.txt', 'shorter');
+    const before = FS.cwd();
+    FS.chdir('/store-check');
+    const relative = FS.readFile('b.txt', { encoding: 'utf8' });
+    FS.chdir(before);
+    const result = {
+      names: FS.readdir('/store-check').join(' '),
+      text: relative,
+      bytes: Array.from(FS.readFile('/store-check/a.bin')).join(','),
+      missingRead: thrown(() => FS.readFile('/store-check/none')),
+      missingThere: FS.analyzePath('/store-check/none').exists,
+      fullRmdir: thrown(() => FS.rmdir('/store-check')),
+      folderUnlink: thrown(() => FS.unlink('/store-check')),
+      twiceMkdir: thrown(() => FS.mkdir('/store-check')),
+      cwd: FS.cwd() === before,
+    };
+    FS.unlink('/store-check/a.bin');
+    FS.unlink('/store-check/b.txt');
+    FS.rmdir('/store-check');
+    result.gone = !FS.analyzePath('/store-check').exists;
+    return result;
+  });
+  t.check('the file store lists names in the order they were made, and reads back what was written',
+    store.names === '. .. b.txt a.bin' && store.text === 'shorter' && store.bytes === '0,255,10',
+    JSON.stringify(store));
+  t.check('the file store refuses what Emscripten\'s file system refuses, and removes an emptied folder',
+    store.missingRead && !store.missingThere && store.fullRmdir && store.folderUnlink && store.twiceMkdir
+      && store.cwd && store.gone, JSON.stringify(store));
   t.check('no page errors', t.problems(page).length === 0, t.problems(page).join('; '));
 }

@@ -13,12 +13,44 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "roster/change_spool.hpp"
 #include "roster/save_steps.hpp"
 
 namespace lf {
 namespace {
+
+constexpr std::size_t whole_record = record_size;
+
+// FNV-1a over 64-bit words, then a final mix: quick, and a change in any byte shows.
+constexpr std::uint64_t digest_start = 0xcbf29ce484222325ULL;
+
+std::uint64_t with_word(std::uint64_t digest, const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    digest = (digest ^ word) * 0x100000001b3ULL;
+    return digest ^ (digest >> 29);
+}
+
+std::uint64_t finished(std::uint64_t digest) {
+    digest ^= digest >> 33;
+    digest *= 0xff51afd7ed558ccdULL;
+    return digest ^ (digest >> 33);
+}
+
+// digest_of two whole records at once: two chains of multiplies side by side.
+std::pair<std::uint64_t, std::uint64_t> digests_of_two(const std::uint8_t* first,
+                                                       const std::uint8_t* second) {
+    static_assert(whole_record % 8 == 0, "a whole record is whole words");
+    std::uint64_t a = digest_start ^ whole_record;
+    std::uint64_t b = a;
+    for (std::size_t i = 0; i < whole_record; i += 8) {
+        a = with_word(a, first + i);
+        b = with_word(b, second + i);
+    }
+    return {finished(a), finished(b)};
+}
 
 // At most this many records are read and written at once, so the buffer stays small.
 constexpr std::size_t run_limit = 4096;
@@ -61,13 +93,29 @@ void read_run(const RosterFile& roster, const Run& run, RunBytes& into) {
 }
 
 // The number of the first record in the run that no longer holds what was read, or 0.
+// Whole records are taken two at a time, as each digest waits on its multiplies.
 std::uint64_t changed_record_in(const Run& run, const RunBytes& now, std::uint64_t file_length) {
-    for (const RecordChange& change : run) {
+    const auto length_now = [&](const RecordChange& change) {
         const std::uint64_t offset = offset_of(change.record_number);
-        const std::uint64_t length =
-            file_length > offset ? std::min<std::uint64_t>(record_size, file_length - offset) : 0;
-        const std::uint8_t* bytes = now.bytes.data() + (offset - now.offset);
-        if (length != change.length || digest_of(bytes, change.length) != change.digest)
+        return file_length > offset ? std::min<std::uint64_t>(record_size, file_length - offset)
+                                    : 0;
+    };
+    const auto bytes_of = [&](const RecordChange& change) {
+        return now.bytes.data() + (offset_of(change.record_number) - now.offset);
+    };
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const RecordChange& change = run[i];
+        if (length_now(change) != change.length) return change.record_number;
+        if (change.length == whole_record && i + 1 < run.size() &&
+            run[i + 1].length == whole_record && length_now(run[i + 1]) == whole_record) {
+            const RecordChange& next = run[i + 1];
+            const auto [digest, next_digest] = digests_of_two(bytes_of(change), bytes_of(next));
+            if (digest != change.digest) return change.record_number;
+            if (next_digest != next.digest) return next.record_number;
+            ++i;
+            continue;
+        }
+        if (digest_of(bytes_of(change), change.length) != change.digest)
             return change.record_number;
     }
     return 0;
@@ -100,19 +148,11 @@ std::uint64_t write_run(const RosterFile& roster, int fd, const RunBytes& run,
 }  // namespace
 
 std::uint64_t digest_of(const std::uint8_t* bytes, std::size_t length) {
-    // FNV-1a over 64-bit words, then a final mix: quick, and a change in any byte shows.
-    std::uint64_t digest = 0xcbf29ce484222325ULL ^ length;
+    std::uint64_t digest = digest_start ^ length;
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        digest = (digest ^ word) * 0x100000001b3ULL;
-        digest ^= digest >> 29;
-    }
+    for (; i + 8 <= length; i += 8) digest = with_word(digest, bytes + i);
     for (; i < length; ++i) digest = (digest ^ bytes[i]) * 0x100000001b3ULL;
-    digest ^= digest >> 33;
-    digest *= 0xff51afd7ed558ccdULL;
-    return digest ^ (digest >> 33);
+    return finished(digest);
 }
 
 std::optional<RecordChange> change_between(std::uint64_t record_number, const RecordBytes& read,

@@ -28,6 +28,8 @@ struct ChangeLinesOut {
     TextSink& out;
     std::string text;
     std::string name;  // of the record being printed, kept for its room
+    // The record read for the name: read over whole, so it needs no clearing first.
+    WorkingRecord record;
 };
 
 void hand_over(ChangeLinesOut& printed) {
@@ -93,10 +95,9 @@ std::uint64_t print_change(RosterFile& roster, const RecordChange& change, Chang
         ++fields;
         if (out.lines == ChangeLines::none) continue;
         if (!named) {
-            WorkingRecord record;
-            read_record(roster, change.record_number, record);
+            read_record(roster, change.record_number, out.record);
             out.name.clear();
-            append_name(out.name, record);
+            append_name(out.name, out.record);
             named = true;
         }
         std::string& text = out.text;
@@ -120,7 +121,7 @@ enum class Order { given, by_record };
 
 std::uint64_t print_changes(RosterFile& roster, ChangeSpool& changes, Order order,
                             ChangeLines lines, TextSink& out) {
-    ChangeLinesOut printed{lines, out, {}, {}};
+    ChangeLinesOut printed{lines, out, {}, {}, {}};
     std::uint64_t fields = 0;
     const auto print = [&](const RecordChange& change) {
         fields += print_change(roster, change, printed);

@@ -40,7 +40,7 @@ constexpr std::uint32_t not_plain = 0xFFFFFFFF;
 // The value of plain decimal digits, as export writes every number; not_plain for any
 // other form, which the general reading below takes. No optional: GCC returns one
 // through memory, and reading it back whole stalls on every call.
-std::uint32_t plain_number(const ValueView& value) {
+inline std::uint32_t plain_number(const ValueView& value) {
     if (value.kind != ValueKind::csv_text && value.kind != ValueKind::json_number) return not_plain;
     const std::size_t size = value.text.size();
     if (size == 0 || size > 9) return not_plain;

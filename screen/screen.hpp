@@ -9,7 +9,6 @@
 // rows, or within them only the cells, that moved.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,9 +78,10 @@ inline constexpr std::array<Rgb, 16> vga_palette{{{0x00, 0x00, 0x00},
 struct TextCell {
     std::uint8_t byte = ' ';
     std::uint8_t colour = 0;
-    // Compared as one word: a field at a time costs two branches a cell.
+    // Compared as one word: a field at a time costs two branches a cell. The builtin,
+    // as the browser build's C++ library has no std::bit_cast.
     constexpr bool operator==(const TextCell& other) const {
-        return std::bit_cast<std::uint16_t>(*this) == std::bit_cast<std::uint16_t>(other);
+        return __builtin_bit_cast(std::uint16_t, *this) == __builtin_bit_cast(std::uint16_t, other);
     }
 };
 
@@ -127,7 +127,7 @@ struct CellLook {
     std::uint8_t line_colour = 0;
     bool unknown = false;
     constexpr bool operator==(const CellLook& other) const {
-        return std::bit_cast<std::uint32_t>(*this) == std::bit_cast<std::uint32_t>(other);
+        return __builtin_bit_cast(std::uint32_t, *this) == __builtin_bit_cast(std::uint32_t, other);
     }
 };
 

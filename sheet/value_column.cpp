@@ -73,6 +73,14 @@ bool add_lines(ComposedRow& row, const VerticalLines& lines, int first_after, in
     fill.x2 = std::min(fill.x2, page_width - 1);
     fill.y2 = std::min(fill.y2, page_height - 1);
     if (fill.x1 > fill.x2 || fill.y1 > fill.y2) return true;
+    // The bars start right of the cells written later: nothing to cut, as a rule.
+    const int first_cut_x = (std::min(first_after, also_after) - 1) * glyph_width;
+    const int last_cut_x = std::max(last_after, also_after) * glyph_width - 1;
+    if (fill.x1 > last_cut_x || fill.x2 < first_cut_x) {
+        if (row.fill_count == row.fills.size()) return false;
+        row.fills[row.fill_count++] = fill;
+        return true;
+    }
     std::array<PixelFill, most_cell_fills> pieces{fill, {}, {}, {}};
     std::size_t count = 1;
     for (const auto& [from, to] :

@@ -2,7 +2,6 @@
 // screen it leaves as a PNG, a raw page and a JSON report.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <iostream>
@@ -71,7 +70,7 @@ std::string version_text() {
 }
 
 // The options that take a value, in the order --help lists them, each with the field
-// it fills: CLI11 and the plain reading below both go by this table.
+// it fills.
 using Field = std::variant<std::string Arguments::*, std::optional<std::string> Arguments::*>;
 struct ValueOption {
     const char* name;
@@ -94,34 +93,8 @@ constexpr std::array<ValueOption, 7> value_options{{
      "begin at the first boxer whose name holds NAME, in any case"},
 }};
 
-// The usual command line, each option apart from its value and the key script a word
-// of its own, read without CLI11, whose help and checks cost a start more than the
-// editor's run. Anything else (help, version, an option twice or joined to its value,
-// a value or a script that starts with '-', "--") is CLI11's to read: false.
-bool read_plain_arguments(int argc, char** argv, Arguments& arguments) {
-    std::array<bool, value_options.size()> given{};
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word.empty()) return false;
-        if (word.front() != '-') {
-            if (arguments.keys) return false;
-            arguments.keys = std::string(word);
-            continue;
-        }
-        const auto option = std::find_if(value_options.begin(), value_options.end(),
-                                         [&](const ValueOption& o) { return word == o.name; });
-        if (option == value_options.end() || i + 1 == argc) return false;
-        bool& seen = given[static_cast<std::size_t>(option - value_options.begin())];
-        const std::string_view value = argv[++i];
-        if (seen || value.empty() || (value.front() == '-' && value != "-")) return false;
-        seen = true;
-        std::visit([&](auto field) { arguments.*field = std::string(value); }, option->field);
-    }
-    return true;
-}
-
-// The command line as CLI11 reads it, for all that read_plain_arguments leaves; the
-// exit status when it ends the run (help, version, or a usage error).
+// The command line as CLI11 reads it; the exit status when it ends the run (help,
+// version, or a usage error).
 std::optional<int> read_arguments(int argc, char** argv, Arguments& arguments) {
     CLI::App app{
         "Runs the Leatherfist character editor off-screen on a key script and reports "
@@ -173,10 +146,7 @@ std::optional<int> read_arguments(int argc, char** argv, Arguments& arguments) {
 // The arguments, or the exit status when the command line ends the run (help,
 // version, or a usage error).
 std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) {
-    if (!read_plain_arguments(argc, argv, arguments)) {
-        arguments = Arguments{};
-        if (const std::optional<int> ended = read_arguments(argc, argv, arguments)) return ended;
-    }
+    if (const std::optional<int> ended = read_arguments(argc, argv, arguments)) return ended;
     if (arguments.keys && !arguments.keys_file.empty())
         return usage_error("give the key script or --keys-file, not both");
     int to_standard_output = 0;

@@ -132,7 +132,7 @@ function plausible(bytes) {
 
 // Asks before a run on a file that does not look like a roster; true to go on.
 function confirmOdd(name, bytes) {
-  ui.doubtText.textContent = `${name} is ${bytes.length.toLocaleString('en')} bytes, not a whole number`
+  ui.doubtText.textContent = `${name} is ${grouped(bytes.length)} bytes, not a whole number`
     + ' of 208-byte boxer records, and does not look like a roster. Editing it may write into a file'
     + ' that is not one.';
   showPanel(ui.doubt);
@@ -458,6 +458,13 @@ function begin() {
 if (!window.leatherfistUnusable) begin();
 
 // --- For the other parts of the page ---
+
+// A count with commas between its thousands, as English writes it. Not through
+// toLocaleString: a page's first use of the browser's number formatting costs it
+// tens of milliseconds, just after the first frame.
+export function grouped(count) {
+  return String(count).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
 
 export function whenReady() {
   return ready ?? Promise.reject(new Error('The editor cannot run in this page.'));

@@ -12,7 +12,9 @@
 // 5. The on-screen keys, for screens without a keyboard.
 //
 // Every text that comes from a roster or a file is set with textContent.
-import { currentRoster, pushKey, replaceRoster, startRun, whenReady } from './page.js';
+import {
+  currentRoster, grouped, pushKey, replaceRoster, startRun, whenReady,
+} from './page.js';
 
 const section = document.getElementById('roster');
 const keyRow = document.getElementById('onscreen-keys');
@@ -219,8 +221,8 @@ function filterRows() {
   const wanted = ui.filter.value.trim().toLocaleLowerCase();
   table.shown = wanted ? table.sorted.filter((row) => row.lowerName.includes(wanted)) : table.sorted;
   const total = table.rows.length;
-  const boxers = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'boxer' : 'boxers'}`;
-  ui.count.textContent = wanted ? `${table.shown.length.toLocaleString('en')} of ${boxers(total)}` : boxers(total);
+  const boxers = (count) => `${grouped(count)} ${count === 1 ? 'boxer' : 'boxers'}`;
+  ui.count.textContent = wanted ? `${grouped(table.shown.length)} of ${boxers(total)}` : boxers(total);
   ui.body.replaceChildren();
   table.drawn = 0;
   drawMore();
@@ -255,9 +257,9 @@ function drawMore() {
   table.drawn = until;
   const left = table.shown.length - table.drawn;
   ui.more.hidden = left === 0;
-  ui.showMore.textContent = `Show ${Math.min(left, rowsAtOnce).toLocaleString('en')} more`;
-  ui.moreText.textContent = `Showing the first ${table.drawn.toLocaleString('en')} of `
-    + `${table.shown.length.toLocaleString('en')}.`;
+  ui.showMore.textContent = `Show ${grouped(Math.min(left, rowsAtOnce))} more`;
+  ui.moreText.textContent = `Showing the first ${grouped(table.drawn)} of `
+    + `${grouped(table.shown.length)}.`;
 }
 
 function sortBy(key) {
@@ -322,7 +324,7 @@ function exportAs(format) {
   if (exportUrl) URL.revokeObjectURL(exportUrl);
   exportUrl = URL.createObjectURL(new Blob([result.output], { type }));
   element('a', { href: exportUrl, download: name }).click();
-  say(`Exported ${table.rows.length.toLocaleString('en')} boxers as ${name}.`);
+  say(`Exported ${grouped(table.rows.length)} boxers as ${name}.`);
 }
 
 // --- 4. Import ---
@@ -359,7 +361,7 @@ async function checkImport(file) {
   if (!file || !roster) return;
   pending = null;
   if (file.size > largestImport) {
-    showImport('refused', `${file.name} is ${file.size.toLocaleString('en')} bytes: far too large for an export of a roster. Nothing was written.`, []);
+    showImport('refused', `${file.name} is ${grouped(file.size)} bytes: far too large for an export of a roster. Nothing was written.`, []);
     return;
   }
   let bytes;

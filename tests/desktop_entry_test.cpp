@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -129,8 +130,20 @@ TEST_P(DesktopEntryInAWindow, TheRunningEditorHoldsTheRosterOpened) {
         if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (held) {
+        // Only the roster held is this test's; an editor slow to end is killed after a
+        // while rather than holding up the run (seen once in a few hundred runs on a
+        // loaded machine, after an X connection error in its teardown).
         ::kill(editor, SIGTERM);
-        ::waitpid(editor, &status, 0);
+        bool ended = false;
+        for (int tries = 0; tries < 500 && !ended; ++tries) {
+            ended = ::waitpid(editor, &status, WNOHANG) == editor;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            std::cerr << "the editor had not ended 10 s after SIGTERM: killed\n";
+            ::kill(editor, SIGKILL);
+            ::waitpid(editor, &status, 0);
+        }
     }
     EXPECT_TRUE(held) << "the editor ended with " << status << " before opening " << wanted;
     EXPECT_TRUE(test::contents_of(scene.here()).empty());

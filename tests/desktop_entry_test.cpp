@@ -97,9 +97,9 @@ TEST_P(DesktopEntryInAWindow, TheRunningEditorHoldsTheRosterOpened) {
     const OpenedWith& c = GetParam();
     const std::filesystem::path roster = scene.game() / c.roster;
     test::write_bytes(roster, test::boxer_named("Desktop Boxer"));
-    test::HelperProcess server(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
-        STDOUT_FILENO);
+    test::HelperProcess server({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24",
+                                "-nolisten", "tcp", "-noreset"},
+                               {}, STDOUT_FILENO);
     const std::string display = server.first_line();
     ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
     std::vector<std::string> settings = scene.environment(Display::none);
@@ -131,8 +131,8 @@ TEST_P(DesktopEntryInAWindow, TheRunningEditorHoldsTheRosterOpened) {
     }
     if (held) {
         // Only the roster held is this test's; an editor slow to end is killed after a
-        // while rather than holding up the run (seen once in a few hundred runs on a
-        // loaded machine, after an X connection error in its teardown).
+        // while rather than holding up the run. Once in a few hundred runs on a loaded
+        // machine, without -noreset, an editor lost its X connection and never ended.
         ::kill(editor, SIGTERM);
         bool ended = false;
         for (int tries = 0; tries < 500 && !ended; ++tries) {

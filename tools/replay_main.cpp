@@ -2,13 +2,11 @@
 // screen it leaves as a PNG, a raw page and a JSON report.
 
 #include <CLI/CLI.hpp>
-#include <array>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "presenters/shown_image.hpp"
@@ -69,47 +67,35 @@ std::string version_text() {
     return std::string(program) + " " + LF_VERSION + "\n";
 }
 
-// The options that take a value, in the order --help lists them, each with the field
-// it fills.
-using Field = std::variant<std::string Arguments::*, std::optional<std::string> Arguments::*>;
-struct ValueOption {
-    const char* name;
-    Field field;
-    const char* value_name;
-    const char* help;
-};
-constexpr std::array<ValueOption, 7> value_options{{
-    {"-C", &Arguments::folder, "DIR",
-     "run in this folder (its BCDATA1.DAT, in any letter case, is the roster; a script that "
-     "saves writes to it)"},
-    {"--keys-file", &Arguments::keys_file, "FILE",
-     "read the key script from FILE (- for standard input)"},
-    {"--png", &Arguments::png_file, "FILE", "write the screen shown as a PNG"},
-    {"--page", &Arguments::page_file, "FILE", "write the graphics page, one byte per pixel"},
-    {"--report", &Arguments::report_file, "FILE",
-     "write the JSON report to FILE (default: standard output)"},
-    {"--record", &Arguments::record, "N", "begin at boxer N (from 1), as N - 1 presses of N would"},
-    {"--find", &Arguments::find, "NAME",
-     "begin at the first boxer whose name holds NAME, in any case"},
-}};
-
-// The command line as CLI11 reads it; the exit status when it ends the run (help,
+// The arguments, or the exit status when the command line ends the run (help,
 // version, or a usage error).
-std::optional<int> read_arguments(int argc, char** argv, Arguments& arguments) {
+std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) {
     CLI::App app{
         "Runs the Leatherfist character editor off-screen on a key script and reports "
         "the screen it leaves.",
         program};
     app.set_help_flag("-h,--help", "print this help and end");
     app.set_version_flag("--version", version_text(), "print the version and end");
-    for (const ValueOption& option : value_options) {
-        std::visit(
-            [&](auto field) {
-                app.add_option(option.name, arguments.*field, option.help)
-                    ->type_name(option.value_name);
-            },
-            option.field);
-    }
+    app.add_option("-C", arguments.folder,
+                   "run in this folder (its BCDATA1.DAT, in any letter case, is the roster; a "
+                   "script that saves writes to it)")
+        ->type_name("DIR");
+    app.add_option("--keys-file", arguments.keys_file,
+                   "read the key script from FILE (- for standard input)")
+        ->type_name("FILE");
+    app.add_option("--png", arguments.png_file, "write the screen shown as a PNG")
+        ->type_name("FILE");
+    app.add_option("--page", arguments.page_file, "write the graphics page, one byte per pixel")
+        ->type_name("FILE");
+    app.add_option("--report", arguments.report_file,
+                   "write the JSON report to FILE (default: standard output)")
+        ->type_name("FILE");
+    app.add_option("--record", arguments.record,
+                   "begin at boxer N (from 1), as N - 1 presses of N would")
+        ->type_name("N");
+    app.add_option("--find", arguments.find,
+                   "begin at the first boxer whose name holds NAME, in any case")
+        ->type_name("NAME");
     app.add_option("KEYS", arguments.keys, "the key script")->type_name("");
     app.footer(help_footer);
     // What is left over is named afterwards, better than CLI11 names it.
@@ -140,13 +126,6 @@ std::optional<int> read_arguments(int argc, char** argv, Arguments& arguments) {
             return usage_error("unknown option '" + word.substr(0, word.find('=')) + "'");
         return usage_error("unexpected argument '" + word + "': give the key script as one");
     }
-    return std::nullopt;
-}
-
-// The arguments, or the exit status when the command line ends the run (help,
-// version, or a usage error).
-std::optional<int> parse_arguments(int argc, char** argv, Arguments& arguments) {
-    if (const std::optional<int> ended = read_arguments(argc, argv, arguments)) return ended;
     if (arguments.keys && !arguments.keys_file.empty())
         return usage_error("give the key script or --keys-file, not both");
     int to_standard_output = 0;

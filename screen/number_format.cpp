@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -110,23 +110,30 @@ constexpr double whole_limit = 9007199254740992.0;
 // The text of a whole number below the limit, from its integer digits: the cut to
 // `precision` digits and its rounding on the next digit are those of format_number,
 // whose exact expansion of a whole number is its digits followed by zeros.
-// Empty for any other value.
-std::optional<std::string> whole_number_text(double value, int precision, char exponent_letter) {
+// False, with `out` left as it was, for any other value.
+bool whole_number_text(double value, int precision, char exponent_letter, NumberChars& out) {
     const double magnitude = std::fabs(value);
-    if (!(magnitude < whole_limit)) return std::nullopt;
-    const auto whole = static_cast<std::uint64_t>(magnitude);
-    if (static_cast<double>(whole) != magnitude) return std::nullopt;
+    if (!(magnitude < whole_limit)) return false;
+    auto whole = static_cast<std::uint64_t>(magnitude);
+    if (static_cast<double>(whole) != magnitude) return false;
 
-    std::array<char, 24> digits{};
-    const auto printed = std::to_chars(digits.data(), digits.data() + digits.size(), whole);
-    const auto count = static_cast<int>(printed.ptr - digits.data());
+    // The digits are made from the last one back, at the end of the room.
+    std::array<char, 20> room;
+    char* const end = room.data() + room.size();
+    char* digits = end;
+    do {
+        *--digits = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    const auto count = static_cast<int>(end - digits);
     // Sign place, up to 16 digits, point, letter, sign and two exponent digits.
-    std::array<char, 24> text{};
+    char* text = out.chars.data();
     std::size_t length = 0;
     text[length++] = value < 0 ? '-' : ' ';
     if (count <= precision) {
-        for (int i = 0; i < count; ++i) text[length++] = digits[static_cast<std::size_t>(i)];
-        return std::string(text.data(), length);
+        std::memcpy(text + length, digits, static_cast<std::size_t>(count));
+        out.length = length + static_cast<std::size_t>(count);
+        return true;
     }
 
     const auto kept_count = static_cast<std::size_t>(precision);
@@ -153,11 +160,14 @@ std::optional<std::string> whole_number_text(double value, int precision, char e
     text[length++] = '+';
     text[length++] = static_cast<char>('0' + power / 10);
     text[length++] = static_cast<char>('0' + power % 10);
-    return std::string(text.data(), length);
+    out.length = length;
+    return true;
 }
 
 std::string display_text(double value, int precision, char exponent_letter) {
-    if (auto text = whole_number_text(value, precision, exponent_letter)) return std::move(*text);
+    NumberChars whole;
+    if (whole_number_text(value, precision, exponent_letter, whole))
+        return std::string(whole.view());
     return format_number(value, precision, exponent_letter);
 }
 
@@ -302,6 +312,14 @@ std::string number_text(float value) {
 }
 std::string number_text(double value) {
     return display_text(value, 16, 'D');
+}
+
+NumberChars number_chars(float value) {
+    NumberChars out;
+    if (whole_number_text(value, 7, 'E', out)) return out;
+    const std::string text = format_number(value, 7, 'E');
+    out.length = text.copy(out.chars.data(), out.chars.size());
+    return out;
 }
 
 std::string number_text_from_expansion(double value, int precision, char exponent_letter) {

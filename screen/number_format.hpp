@@ -1,6 +1,8 @@
 #pragma once
 // Numbers as the screen shows and reads them.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,13 @@ namespace lf {
 std::string number_text(std::int16_t value);
 std::string number_text(float value);
 std::string number_text(double value);
+// The text of number_text held in place, for callers that copy it on at once.
+struct NumberChars {
+    std::array<char, 24> chars;  // the longest text, of a double, has 23
+    std::size_t length = 0;
+    std::string_view view() const { return {chars.data(), length}; }
+};
+NumberChars number_chars(float value);
 // The same format worked out from the exact decimal expansion of the value, as it is
 // for every value that is not a whole number; number_text takes a shorter way for
 // whole numbers, which gives the same text.

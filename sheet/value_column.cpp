@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "screen/number_format.hpp"
@@ -58,6 +57,15 @@ bool place(ComposedRow& row, int column, std::string_view bytes, std::uint8_t co
     }
     note_written(row, column, column + static_cast<int>(bytes.size()) - 1);
     return true;
+}
+
+// Writes a number with the blank put_number follows it with; the column after them,
+// or 0 when they would not stay where they start.
+int place_number(ComposedRow& row, int column, float value, std::uint8_t colour) {
+    NumberChars number = number_chars(value);
+    // A single's text is far shorter than the room.
+    number.chars[number.length++] = ' ';
+    return place(row, column, number.view(), colour) ? column + static_cast<int>(number.length) : 0;
 }
 
 // Adds a run of lines as its fill, clipped to the page, without the pixels of the
@@ -126,21 +134,20 @@ bool compose_record(const Screen& screen, const WorkingRecord& record, const She
     ok = ok && place(at(layout::weight_row), first_column, sheet.weight_text, value_colour);
     for (const Field field : edited_fields) {
         const int row = layout::row_of(field);
-        const std::string number = number_text(sheet[field]) + " ";
-        ok = ok && place(at(row), first_column, number, value_colour);
+        const int after = place_number(at(row), first_column, sheet[field], value_colour);
+        ok = ok && after != 0;
         if (row >= layout::first_rating_row)
-            ok = ok && place(at(row), first_column + static_cast<int>(number.size()),
-                             layout::out_of_255, value_colour);
+            ok = ok && place(at(row), after, layout::out_of_255, value_colour);
     }
     ok = ok && place(at(layout::money_row), first_column, sheet.money_text, value_colour);
     for (const Field field : {Field::speed, Field::power, Field::stamina, Field::overall}) {
         ComposedRow& row = at(layout::row_of(field));
-        const std::string percentage = number_text(stat_bar_percentage(sheet, field)) + " ";
-        const int last_after = layout::percentage_column + static_cast<int>(percentage.size()) - 1;
+        const int after = place_number(row, layout::percentage_column,
+                                       stat_bar_percentage(sheet, field), colour::white);
+        ok = ok && after != 0;
         for (const VerticalLines& lines : stat_bar_lines(screen, sheet, field))
-            ok = ok && add_lines(row, lines, layout::percentage_column, last_after,
+            ok = ok && add_lines(row, lines, layout::percentage_column, after - 1,
                                  layout::percent_sign_column);
-        ok = ok && place(row, layout::percentage_column, percentage, colour::white);
         ok = ok && place(row, layout::percent_sign_column, "%", colour::white);
     }
     return ok;

@@ -55,6 +55,15 @@ TEST(NumberText, SinglePrecisionKeepsSevenDigits) {
     for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
 }
 
+TEST(NumberChars, HoldTheTextOfNumberText) {
+    for (const float value :
+         {0.0f, -0.0f, 255.0f, -3.0f, 9999999.0f, 16777215.0f, -12345678.0f, 0.5f, -0.25f, 0.1f,
+          123.456f, 0.00000012f, -std::numeric_limits<float>::denorm_min(),
+          -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ(number_chars(value).view(), number_text(value)) << value;
+}
+
 TEST(NumberText, ExactTieOnTheNextDigitRoundsUp) {
     // These values are exact, so the cut digit is a 5 followed by nothing: a
     // round-half-even formatter would keep the 6 and the 4.

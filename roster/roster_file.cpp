@@ -23,7 +23,7 @@ std::string describe(const RosterFile& roster, const char* what, int error) {
 // Reads ahead from the read position; false when the file holds no more bytes.
 bool refill(RosterFile& roster) {
     for (;;) {
-        const ssize_t got = ::pread(roster.fd, roster.buffer.data(), roster.buffer.size(),
+        const ssize_t got = ::pread(roster.fd, roster.buffer.get(), RosterFile::buffer_size,
                                     static_cast<off_t>(roster.read_position));
         if (got >= 0) {
             roster.buffer_start = roster.read_position;
@@ -87,7 +87,8 @@ bool is_roster_name(const std::string& name) {
     return same_ignoring_case(name, roster_file_name);
 }
 
-RosterFile::RosterFile() = default;
+// new[] without () leaves the bytes as they are: only those a read brings are used.
+RosterFile::RosterFile() : buffer(new std::uint8_t[buffer_size]) {}
 
 RosterFile::~RosterFile() {
     close_roster(*this);
@@ -217,7 +218,7 @@ void read_next_record(RosterFile& roster, WorkingRecord& record) {
         const auto offset = static_cast<std::size_t>(roster.read_position - roster.buffer_start);
         const std::size_t count =
             std::min(roster.buffer_length - offset, record.cells.size() - filled);
-        std::memcpy(record.cells.data() + filled, roster.buffer.data() + offset, count);
+        std::memcpy(record.cells.data() + filled, roster.buffer.get() + offset, count);
         filled += count;
         roster.read_position += count;
     }

@@ -2,9 +2,9 @@
 // The roster file BCDATA1.DAT: records read strictly in order through a buffer; the
 // save (roster/record_save.hpp) writes the editable cells of one back in place.
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "roster/boxer_record.hpp"
@@ -22,8 +22,10 @@ struct RosterFile {
     int fd = -1;
     RosterAccess access = RosterAccess::read_write;
     std::uint64_t read_position = 0;
-    // Bytes read ahead from the file, starting at buffer_start.
-    std::array<std::uint8_t, 64 * 1024> buffer{};
+    // Bytes read ahead from the file, starting at buffer_start. Left unwritten until a
+    // read fills it, so that a short roster costs one page of it, not sixteen.
+    static constexpr std::size_t buffer_size = 64 * 1024;
+    std::unique_ptr<std::uint8_t[]> buffer;
     std::uint64_t buffer_start = 0;
     std::size_t buffer_length = 0;
     // The file that was opened, so that a save can tell whether the name still means it.
@@ -34,8 +36,6 @@ struct RosterFile {
     RecordBytes shown{};
     std::size_t shown_length = 0;
 
-    // Defined out of line: a defaulted one would have every value-initialisation zero
-    // the whole 64 KB buffer before the member initialisers zero it again.
     RosterFile();
     RosterFile(const RosterFile&) = delete;
     RosterFile& operator=(const RosterFile&) = delete;

@@ -1,7 +1,7 @@
 // Runs of cells and fills painted so that a pixel is written once at most and only
 // the cells that look different are marked. What each cell's pixels are is kept as
 // its look, so that most cells need no pixel read: those that keep their text cell
-// and look are passed over, eight at a time where they show their glyphs.
+// and look are passed over, four at a time where they show their glyphs.
 
 #include <algorithm>
 #include <array>
@@ -35,17 +35,17 @@ struct RowTarget {
     std::uint8_t* at(int column) const { return pixels + column * glyph_width; }
 };
 
-// Whether the eight cells from `column` on are `cells` already, each showing its glyph.
-[[gnu::always_inline]] inline bool eight_as_they_are(const RowTarget& row, const TextCell* cells,
-                                                     int column) {
-    std::uint64_t written[2];
-    std::uint64_t shown[2];
-    std::uint64_t looks[4];
-    std::memcpy(written, cells, sizeof written);
-    std::memcpy(shown, row.cells + column, sizeof shown);
-    std::memcpy(looks, row.looks + column, sizeof looks);
-    return ((written[0] ^ shown[0]) | (written[1] ^ shown[1]) | looks[0] | looks[1] | looks[2] |
-            looks[3]) == 0;
+// Whether the four cells from `column` on are `cells` already, each showing its glyph.
+[[gnu::always_inline]] inline bool four_as_they_are(const TextCell* shown_cells,
+                                                    const CellLook* shown_looks,
+                                                    const TextCell* cells, int column) {
+    std::uint64_t written;
+    std::uint64_t shown;
+    std::uint64_t looks[2];
+    std::memcpy(&written, cells, sizeof written);
+    std::memcpy(&shown, shown_cells + column, sizeof shown);
+    std::memcpy(looks, shown_looks + column, sizeof looks);
+    return ((written ^ shown) | looks[0] | looks[1]) == 0;
 }
 
 // Column c written with `cell`, where no fill covers it, when it is not that cell
@@ -68,21 +68,27 @@ void paint_text_cell(RowTarget& row, int c, TextCell cell) {
     look = CellLook{};
 }
 
-[[gnu::always_inline]] inline bool as_it_is(const RowTarget& row, int c, TextCell cell) {
-    return cell == row.cells[c] && row.looks[c] == CellLook{};
+[[gnu::always_inline]] inline bool as_it_is(const TextCell* shown_cells,
+                                            const CellLook* shown_looks, int c, TextCell cell) {
+    return cell == shown_cells[c] && shown_looks[c] == CellLook{};
 }
 
-// Columns begin..end - 1 written with `cells`, which no fill covers.
+// Columns begin..end - 1 written with `cells`, which no fill covers. Most cells are
+// as they were: four at a time are passed over, and only those that differ painted.
 void paint_text_run(RowTarget& row, int begin, int end, const TextCell* cells) {
-    const RowTarget shown = row;
+    // Kept apart from the row, which the pixel stores might otherwise be taken to change.
+    const TextCell* const shown_cells = row.cells;
+    const CellLook* const shown_looks = row.looks;
     int c = begin;
-    for (; c + 8 <= end; c += 8) {
-        if (eight_as_they_are(shown, cells + (c - begin), c)) continue;
-        for (int k = c; k < c + 8; ++k)
-            if (!as_it_is(shown, k, cells[k - begin])) paint_text_cell(row, k, cells[k - begin]);
+    for (; c + 4 <= end; c += 4) {
+        if (four_as_they_are(shown_cells, shown_looks, cells + (c - begin), c)) continue;
+        for (int k = c; k < c + 4; ++k)
+            if (!as_it_is(shown_cells, shown_looks, k, cells[k - begin]))
+                paint_text_cell(row, k, cells[k - begin]);
     }
     for (; c < end; ++c)
-        if (!as_it_is(shown, c, cells[c - begin])) paint_text_cell(row, c, cells[c - begin]);
+        if (!as_it_is(shown_cells, shown_looks, c, cells[c - begin]))
+            paint_text_cell(row, c, cells[c - begin]);
 }
 
 // Whether column c keeps its text cell and its line rows, which change colour only.

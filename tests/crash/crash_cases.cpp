@@ -113,6 +113,15 @@ CrashCase set_case(const Programs& programs) {
     return c;
 }
 
+// The same where the folder's file system makes no hard links: the backup is a copy,
+// written as the new roster is, and must be whole whenever the roster is new.
+CrashCase set_copying_backup_case(const Programs& programs) {
+    CrashCase c = set_case(programs);
+    c.name = "set, copy";
+    c.hard_links = HardLinks::refused;
+    return c;
+}
+
 CrashCase import_case(const Programs& programs) {
     CrashCase c;
     c.name = "import";
@@ -164,6 +173,7 @@ std::vector<CrashCase> make_cases(const Programs& programs, std::vector<std::str
     cases.push_back(editor_save(programs));
     cases.push_back(import_case(programs));
     cases.push_back(set_case(programs));
+    cases.push_back(set_copying_backup_case(programs));
     if (has_undo(programs)) {
         cases.push_back(undo_case(programs));
     } else {

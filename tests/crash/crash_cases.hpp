@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/scratch_folder.hpp"
+#include "tests/crash/strace_runs.hpp"
 
 namespace lf::crash {
 
@@ -40,6 +41,7 @@ struct CrashCase {
     NewContent new_content = NewContent::changed;
     Backups backups = Backups::not_made;
     FollowUp follow_up = FollowUp::none;
+    HardLinks hard_links = HardLinks::made;
     // Files of the folder besides the roster and its backups.
     std::vector<std::string> kept;
     // What every run starts from; shared by the runs, never written.

@@ -106,7 +106,7 @@ PreparedCase prepare_case(const CrashCase& c, const Tools& tools) {
 
     const std::filesystem::path trace_file = side.path() / "trace";
     const lf::test::ProgramRun run = run_spawned(clean_trace_command(
-        tools.strace, trace_file, case_command(c, tools.programs, folder.path())));
+        tools.strace, trace_file, case_command(c, tools.programs, folder.path()), c.hard_links));
     if (run.exit_status != 0 || (c.program == Program::editor && !run.err.empty()))
         throw std::runtime_error(c.name + ": the clean run ended with " +
                                  std::to_string(run.exit_status) + ": " + one_line(run.err));
@@ -124,7 +124,14 @@ PreparedCase prepare_case(const CrashCase& c, const Tools& tools) {
     if (!problems.empty())
         throw std::runtime_error(c.name + ": the clean run fails its checks: " + joined(problems));
 
-    prepared.calls = writing_calls(read_text(trace_file), folder.path().string());
+    const std::string trace = read_text(trace_file);
+    if (c.hard_links == HardLinks::refused && !failure_injected(trace, "link") &&
+        !failure_injected(trace, "linkat"))
+        throw std::runtime_error(c.name + ": the clean run made its backup without a link");
+    prepared.calls = writing_calls(trace, folder.path().string());
+    if (c.hard_links == HardLinks::refused)
+        std::erase_if(prepared.calls.points,
+                      [](const InjectionPoint& p) { return is_link_call(p.syscall); });
     return prepared;
 }
 
@@ -137,7 +144,7 @@ Verdict run_injected(const PreparedCase& prepared, const Tools& tools, const Inj
     const std::filesystem::path trace_file = side.path() / "trace";
     const lf::test::ProgramRun run = run_spawned(
         injected_command(tools.strace, trace_file, case_command(c, tools.programs, folder.path()),
-                         point, injection));
+                         point, injection, c.hard_links));
     const std::string trace = read_text(trace_file);
 
     Verdict verdict;
@@ -147,7 +154,7 @@ Verdict run_injected(const PreparedCase& prepared, const Tools& tools, const Inj
             trace.find("killed by SIGKILL") == std::string::npos)
             verdict.problems.push_back("the kill did not happen (status " +
                                        std::to_string(run.exit_status) + ")");
-    } else if (trace.find("(INJECTED)") == std::string::npos) {
+    } else if (!failure_injected(trace, point.syscall)) {
         verdict.problems.push_back("the failure was not injected");
     }
 

@@ -62,6 +62,8 @@ std::string when_part(int nth) {
     return ":when=" + std::to_string(nth);
 }
 
+constexpr const char* refused_links = "inject=link,linkat:error=EXDEV";
+
 }  // namespace
 
 const char* injection_name(Injection injection) {
@@ -88,10 +90,12 @@ std::filesystem::path find_strace() {
 
 std::vector<std::string> clean_trace_command(const std::filesystem::path& strace,
                                              const std::filesystem::path& trace_file,
-                                             const std::vector<std::string>& command) {
+                                             const std::vector<std::string>& command,
+                                             HardLinks links) {
     // Long strings, so that the folder's name shows in every path however deep.
     std::vector<std::string> argv = {strace.string(),    "-f", "-q", "-s", "4096", "-o",
                                      trace_file.string()};
+    if (links == HardLinks::refused) argv.insert(argv.end(), {"-e", refused_links});
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
@@ -99,7 +103,8 @@ std::vector<std::string> clean_trace_command(const std::filesystem::path& strace
 std::vector<std::string> injected_command(const std::filesystem::path& strace,
                                           const std::filesystem::path& trace_file,
                                           const std::vector<std::string>& command,
-                                          const InjectionPoint& point, Injection injection) {
+                                          const InjectionPoint& point, Injection injection,
+                                          HardLinks links) {
     std::string action;
     // seccomp-bpf makes the program stop only at the call traced, but strace 6.1
     // then never sends the signal of an injection, so kills go without it.
@@ -117,12 +122,30 @@ std::vector<std::string> injected_command(const std::filesystem::path& strace,
     }
     std::vector<std::string> argv = {strace.string(), "-f", "-q"};
     if (filtered) argv.push_back("--seccomp-bpf");
+    // Under seccomp-bpf only the calls traced stop, so the refused links are traced too.
+    const std::string traced = point.syscall + (links == HardLinks::refused ? ",link,linkat" : "");
     for (const std::string& a :
-         {std::string("-o"), trace_file.string(), std::string("-e"), "trace=" + point.syscall,
+         {std::string("-o"), trace_file.string(), std::string("-e"), "trace=" + traced,
           std::string("-e"), "inject=" + point.syscall + action + when_part(point.nth)})
         argv.push_back(a);
+    if (links == HardLinks::refused) argv.insert(argv.end(), {"-e", refused_links});
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
+}
+
+bool failure_injected(const std::string& trace, std::string_view syscall) {
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        TraceLine parsed;
+        if (parse_line(line, parsed) && parsed.name == syscall &&
+            line.find("(INJECTED)") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool is_link_call(std::string_view syscall) {
+    return syscall == "link" || syscall == "linkat";
 }
 
 TracedCalls writing_calls(const std::string& trace, const std::string& folder) {

@@ -5,11 +5,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lf::crash {
 
 enum class Injection { kill, eio, enospc };
+
+// `refused`: every link a run tries fails with EXDEV, as on a file system without
+// hard links, so that a backup has to be a copy.
+enum class HardLinks { made, refused };
 
 const char* injection_name(Injection injection);
 
@@ -25,14 +30,24 @@ std::filesystem::path find_strace();
 // `command` under strace, every call of every process written to `trace_file`.
 std::vector<std::string> clean_trace_command(const std::filesystem::path& strace,
                                              const std::filesystem::path& trace_file,
-                                             const std::vector<std::string>& command);
+                                             const std::vector<std::string>& command,
+                                             HardLinks links);
 
 // `command` under strace with `injection` at `point`; the trace file gets that
-// system call only, so that it shows whether the injection happened.
+// system call only (and the links, when they are refused), so that it shows
+// whether the injection happened.
 std::vector<std::string> injected_command(const std::filesystem::path& strace,
                                           const std::filesystem::path& trace_file,
                                           const std::vector<std::string>& command,
-                                          const InjectionPoint& point, Injection injection);
+                                          const InjectionPoint& point, Injection injection,
+                                          HardLinks links);
+
+// Whether a call of `syscall` in the trace was failed by an injection.
+bool failure_injected(const std::string& trace, std::string_view syscall);
+
+// The link calls, which a refusal fails at every call: no point to try another
+// injection at.
+bool is_link_call(std::string_view syscall);
 
 // What a clean run's trace says of the calls that can change a file.
 struct TracedCalls {

@@ -62,11 +62,11 @@ void paint_glyph(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour,
 
 // A fill's part in one cell.
 struct CellFill {
-    std::uint16_t rows;    // bit y: the cell's pixel row y
+    std::uint16_t rows;  // bit y: the cell's pixel row y
+    std::uint8_t bits;   // the pixels of a row it covers, bit 7 the leftmost
+    std::uint8_t colour;
     std::uint64_t mask;    // the bytes of a pixel row it covers
     std::uint64_t pixels;  // its colour in every byte
-    std::uint8_t colour;
-    bool whole_rows;  // all eight pixels of each row
 };
 
 // The part of `fill` in the cell of column `column` (from 0) of the text row whose
@@ -80,22 +80,59 @@ inline std::optional<CellFill> cell_part(const PixelFill& fill, int column, int 
     if (first_x > last_x || first_y > last_y) return std::nullopt;
     const auto bits = static_cast<std::uint8_t>((0xFFu >> first_x) & (0xFFu << (7 - last_x)));
     const auto rows = static_cast<std::uint16_t>((2u << last_y) - (1u << first_y));
-    return CellFill{rows, glyph_row_pixels(bits, 0xFF), 0x0101010101010101ull * fill.colour,
-                    fill.colour, first_x == 0 && last_x == glyph_width - 1};
+    return CellFill{rows, bits, fill.colour, glyph_row_pixels(bits, 0xFF),
+                    0x0101010101010101ull * fill.colour};
 }
 
 // What a cell that looked like `look` looks like once `fills` are painted over it.
+// Fills over the same rows may cover a row in part, two colours at most between them.
 inline CellLook look_after(CellLook look, std::span<const CellFill> fills) {
     constexpr CellLook unknown{0, 0, true};
     for (const CellFill& fill : fills) {
-        if (look.unknown || !fill.whole_rows) return unknown;
-        // Line rows in another colour that the fill leaves would make two colours.
-        if (look.line_rows != 0 && look.line_colour != fill.colour &&
-            (look.line_rows & ~fill.rows) != 0)
+        if (look.unknown) return unknown;
+        if (look.line_rows == 0 || look.line_rows == fill.rows) {
+            std::uint8_t first = look.line_bits & ~fill.bits;
+            std::uint8_t second = look.second_bits & ~fill.bits;
+            std::uint8_t first_colour = look.line_colour;
+            std::uint8_t second_colour = look.second_colour;
+            if (first != 0 && first_colour == fill.colour) {
+                first |= fill.bits;
+            } else if (second != 0 && second_colour == fill.colour) {
+                second |= fill.bits;
+            } else if (first == 0) {
+                first = fill.bits;
+                first_colour = fill.colour;
+            } else if (second == 0) {
+                second = fill.bits;
+                second_colour = fill.colour;
+            } else {
+                return unknown;
+            }
+            if (first == 0) {
+                first = second;
+                first_colour = second_colour;
+                second = 0;
+            }
+            look = {fill.rows, first_colour, false,
+                    first,     second,       second != 0 ? second_colour : std::uint8_t{0}};
+            continue;
+        }
+        // Whole rows over other rows: the rows left must be of the fill's colour.
+        const bool whole_lines = look.line_bits == 0xFF && look.second_bits == 0;
+        if (fill.bits != 0xFF || (!(whole_lines && look.line_colour == fill.colour) &&
+                                  (look.line_rows & ~fill.rows) != 0))
             return unknown;
-        look = {static_cast<std::uint16_t>(look.line_rows | fill.rows), fill.colour, false};
+        look = {static_cast<std::uint16_t>(look.line_rows | fill.rows), fill.colour, false, 0xFF};
     }
     return look;
+}
+
+// A line row of a cell that looks like `look`, over its glyph row.
+inline std::uint64_t line_row_pixels(const CellLook& look, std::uint64_t glyph_row) {
+    const std::uint64_t first = glyph_row_pixels(look.line_bits, 0xFF);
+    const std::uint64_t second = glyph_row_pixels(look.second_bits, 0xFF);
+    return (glyph_row & ~(first | second)) | (first & 0x0101010101010101ull * look.line_colour) |
+           (second & 0x0101010101010101ull * look.second_colour);
 }
 
 inline std::uint64_t overlay(std::uint64_t pixels, std::span<const CellFill> fills, int y) {

@@ -118,16 +118,22 @@ struct PixelFill {
     std::uint8_t colour;
 };
 
-// What a page cell's pixels are: its glyph in its colour, except the pixel rows in
-// `line_rows` (bit y for row y), which are all `line_colour`. An unknown cell may
-// hold anything; the look is kept so that a fill or a glyph that changes nothing is
-// found without reading the pixels.
+// What a page cell's pixels are: its glyph in its colour, except in the pixel rows
+// of `line_rows` (bit y for row y), where the pixels of `line_bits` are `line_colour`
+// and those of `second_bits` `second_colour` (bit 7 the leftmost pixel, as in a glyph
+// row); the rest of such a row is still the glyph's. An unknown cell may hold
+// anything; the look is kept so that a fill or a glyph that changes nothing is found
+// without reading the pixels.
 struct CellLook {
     std::uint16_t line_rows = 0;
     std::uint8_t line_colour = 0;
     bool unknown = false;
+    std::uint8_t line_bits = 0;
+    std::uint8_t second_bits = 0;
+    std::uint8_t second_colour = 0;
+    std::uint8_t unused = 0;
     constexpr bool operator==(const CellLook& other) const {
-        return __builtin_bit_cast(std::uint32_t, *this) == __builtin_bit_cast(std::uint32_t, other);
+        return __builtin_bit_cast(std::uint64_t, *this) == __builtin_bit_cast(std::uint64_t, other);
     }
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 using namespace painting;
 
-static_assert(sizeof(TextCell) == 2 && sizeof(CellLook) == 4);
+static_assert(sizeof(TextCell) == 2 && sizeof(CellLook) == 8);
 
 // One text row of the page as the painting sees it, with what it changed.
 struct RowTarget {
@@ -41,11 +41,11 @@ struct RowTarget {
                                                     const TextCell* cells, int column) {
     std::uint64_t written;
     std::uint64_t shown;
-    std::uint64_t looks[2];
+    std::uint64_t looks[4];
     std::memcpy(&written, cells, sizeof written);
     std::memcpy(&shown, shown_cells + column, sizeof shown);
     std::memcpy(looks, shown_looks + column, sizeof looks);
-    return ((written ^ shown) | looks[0] | looks[1]) == 0;
+    return ((written ^ shown) | looks[0] | looks[1] | looks[2] | looks[3]) == 0;
 }
 
 // Column c written with `cell`, where no fill covers it, when it is not that cell
@@ -91,19 +91,20 @@ void paint_text_run(RowTarget& row, int begin, int end, const TextCell* cells) {
             paint_text_cell(row, c, cells[c - begin]);
 }
 
-// Whether column c keeps its text cell and its line rows, which change colour only.
+// Whether column c keeps its text cell and its line rows, which are of one colour
+// and change to another, as `after` has them whole.
 [[gnu::always_inline]] inline bool only_lines_recoloured(const RowTarget& row, int c, TextCell cell,
                                                          CellLook after) {
     const CellLook look = row.looks[c];
     return cell == row.cells[c] && !look.unknown && look.line_rows == after.line_rows &&
-           look.line_colour != after.line_colour;
+           look.line_bits == 0xFF && look.second_bits == 0 && look.line_colour != after.line_colour;
 }
 
 // Columns begin..end - 1 written with `cells`, each of them covered alike by `fills`.
 void paint_covered_run(RowTarget& row, int begin, int end, const TextCell* cells,
                        std::span<const CellFill> fills) {
     const CellLook after = look_after(CellLook{}, fills);
-    const std::uint64_t line_pixels = 0x0101010101010101ull * after.line_colour;
+    const bool whole_lines = after.line_bits == 0xFF && after.second_bits == 0;
     // Kept apart from the row, which the pixel stores might otherwise be taken to change.
     const TextCell* const shown_cells = row.cells;
     const CellLook* const shown_looks = row.looks;
@@ -117,7 +118,8 @@ void paint_covered_run(RowTarget& row, int begin, int end, const TextCell* cells
         CellLook& look = row.looks[c];
         const bool same = cell == target;
         // A stretch of cells whose lines only change colour: a memset a line row.
-        if (!after.unknown && after.line_rows != 0 && only_lines_recoloured(row, c, cell, after)) {
+        if (!after.unknown && after.line_rows != 0 && whole_lines &&
+            only_lines_recoloured(row, c, cell, after)) {
             int stretch_end = c + 1;
             while (stretch_end < end &&
                    only_lines_recoloured(row, stretch_end, cells[stretch_end - begin], after))
@@ -146,7 +148,8 @@ void paint_covered_run(RowTarget& row, int begin, int end, const TextCell* cells
             const std::uint64_t glyph_row =
                 glyph_row_pixels(drawn[static_cast<std::size_t>(y)], cell.colour);
             const std::uint64_t painted =
-                both_known ? ((after.line_rows >> y & 1u) != 0 ? line_pixels : glyph_row)
+                both_known ? ((after.line_rows >> y & 1u) != 0 ? line_row_pixels(after, glyph_row)
+                                                               : glyph_row)
                            : overlay(glyph_row, fills, y);
             difference |= load_word(out) ^ painted;
             lit |= painted;

@@ -117,9 +117,10 @@ bool whole_number_text(double value, int precision, char exponent_letter, Number
     auto whole = static_cast<std::uint64_t>(magnitude);
     if (static_cast<double>(whole) != magnitude) return false;
 
-    // The digits are made from the last one back, at the end of the room.
-    std::array<char, 20> room;
-    char* const end = room.data() + room.size();
+    // The digits are made from the last one back, ending 20 bytes into the room, so
+    // that a copy of a fixed 16 bytes from the first one stays within it.
+    std::array<char, 36> room{};
+    char* const end = room.data() + 20;
     char* digits = end;
     do {
         *--digits = static_cast<char>('0' + whole % 10);
@@ -131,7 +132,7 @@ bool whole_number_text(double value, int precision, char exponent_letter, Number
     std::size_t length = 0;
     text[length++] = value < 0 ? '-' : ' ';
     if (count <= precision) {
-        std::memcpy(text + length, digits, static_cast<std::size_t>(count));
+        std::memcpy(text + length, digits, 16);
         out.length = length + static_cast<std::size_t>(count);
         return true;
     }

@@ -135,10 +135,11 @@ int map_to_pixel(float offset, float factor) {
 constexpr double sixty_fourths = 64;
 constexpr double sixty_fourths_reach = 65536;
 
+// Within the reach a scaled value fits 64 bits, so its integer part is a conversion.
 bool on_grid(float value) {
     const double scaled = static_cast<double>(value) * sixty_fourths;
     return std::fabs(static_cast<double>(value)) <= sixty_fourths_reach &&
-           scaled == std::floor(scaled);
+           static_cast<double>(static_cast<std::int64_t>(scaled)) == scaled;
 }
 
 // The lines of draw_vertical_lines, one after another through draw_line.

@@ -172,12 +172,18 @@ void Screen::write_cells(int row, int column, std::size_t count, ByteAt byte_at,
                        column + static_cast<int>(last_changed));
         return;
     }
+    // Most runs put the cells the page shows already: a tight loop finds them.
+    std::size_t kept = 0;
+    while (kept < count && target[kept] == TextCell{byte_at(kept), colour} &&
+           looks_[first + kept] == CellLook{})
+        ++kept;
+    if (kept == count) return;
     // Only the entries of cells to paint are ever read.
     std::array<const Glyph*, text_columns> glyphs;
     std::array<PaintSpan, text_columns> spans;
     std::size_t span_count = 0;
     bool changed = false;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = kept; i < count; ++i) {
         const TextCell cell{byte_at(i), colour};
         const bool same = target[i] == cell;
         const bool was_painted = looks_[first + i] == CellLook{};

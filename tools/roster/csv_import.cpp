@@ -4,7 +4,8 @@
 // is held. The parser may hold no more of a value than the longest one allowed, so
 // that a file of one endless value costs no memory. A row without a quote that
 // begins between rows is split by hand instead (plain_csv_row.hpp), into the very
-// fields the parser would give.
+// fields the parser would give. The browser's build, which imports a few thousand rows
+// at most, leaves that out (LF_IMPORT_SPEED_PATHS=0) and reads every row with libcsv.
 
 #include <csv.h>
 
@@ -19,6 +20,10 @@
 #include "tools/roster/import_numbers.hpp"
 #include "tools/roster/import_rows.hpp"
 #include "tools/roster/plain_csv_row.hpp"
+
+#ifndef LF_IMPORT_SPEED_PATHS
+#define LF_IMPORT_SPEED_PATHS 1
+#endif
 
 namespace lf {
 namespace {
@@ -296,9 +301,9 @@ void read_csv_rows(const std::filesystem::path& file, ImportCheck& check, CsvSpl
             const std::size_t line_end =
                 cr != nullptr ? static_cast<std::size_t>(cr - rest.data()) : before;
             const std::size_t end = std::min(line_end, rest.size() - 1);
-            const bool by_hand = splitting == CsvSplitting::plain_rows_by_hand &&
-                                 line_end < rest.size() &&
-                                 take_plain_row(reading, rest.substr(0, line_end));
+            const bool by_hand =
+                LF_IMPORT_SPEED_PATHS != 0 && splitting == CsvSplitting::plain_rows_by_hand &&
+                line_end < rest.size() && take_plain_row(reading, rest.substr(0, line_end));
             if (check.stopped) return;
             if (!by_hand && !feed(parser, reading, rest.substr(0, end + 1))) return;
             if (rest[end] == '\n') ++reading.line;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <span>
 
 #include "screen/font.hpp"
@@ -68,21 +67,6 @@ struct CellFill {
     std::uint64_t mask;    // the bytes of a pixel row it covers
     std::uint64_t pixels;  // its colour in every byte
 };
-
-// The part of `fill` in the cell of column `column` (from 0) of the text row whose
-// first pixel row is `top`, if any.
-inline std::optional<CellFill> cell_part(const PixelFill& fill, int column, int top) {
-    const int left = column * glyph_width;
-    const int first_x = std::max(fill.x1 - left, 0);
-    const int last_x = std::min(fill.x2 - left, glyph_width - 1);
-    const int first_y = std::max(fill.y1 - top, 0);
-    const int last_y = std::min(fill.y2 - top, glyph_height - 1);
-    if (first_x > last_x || first_y > last_y) return std::nullopt;
-    const auto bits = static_cast<std::uint8_t>((0xFFu >> first_x) & (0xFFu << (7 - last_x)));
-    const auto rows = static_cast<std::uint16_t>((2u << last_y) - (1u << first_y));
-    return CellFill{rows, bits, fill.colour, glyph_row_pixels(bits, 0xFF),
-                    0x0101010101010101ull * fill.colour};
-}
 
 // What a cell that looked like `look` looks like once `fills` are painted over it.
 // Fills over the same rows may cover a row in part, two colours at most between them.

@@ -187,6 +187,27 @@ void paint_kept_run(RowTarget& row, int begin, int end, std::span<const CellFill
     }
 }
 
+// A fill's place in its text row: the columns (from 0) it touches, the pixels of the
+// first and the last of them that it covers, and its part in a cell it covers whole.
+struct RowFill {
+    int first;
+    int last;
+    std::uint8_t first_bits;
+    std::uint8_t last_bits;
+    CellFill whole;
+};
+
+RowFill row_fill(const PixelFill& fill, int top) {
+    const int first_y = std::max(fill.y1 - top, 0);
+    const int last_y = std::min(fill.y2 - top, glyph_height - 1);
+    const auto rows = static_cast<std::uint16_t>((2u << last_y) - (1u << first_y));
+    return {fill.x1 / glyph_width,
+            fill.x2 / glyph_width,
+            static_cast<std::uint8_t>(0xFFu >> (fill.x1 % glyph_width)),
+            static_cast<std::uint8_t>(0xFFu << (glyph_width - 1 - fill.x2 % glyph_width)),
+            {rows, 0xFF, fill.colour, ~std::uint64_t{0}, 0x0101010101010101ull * fill.colour}};
+}
+
 }  // namespace
 
 void Screen::fill_pixels(int x1, int y1, int x2, int y2, std::uint8_t colour) {
@@ -229,28 +250,39 @@ void Screen::paint_cells(int row, int first_column, int last_column, const TextC
     const std::size_t start = TextGrid::index(row, 1);
     RowTarget target{&page_.cells_[start], &looks_[start], &cell_versions_[start],
                      pixel_row_start(pixels_, row), version_ + 1};
+    std::array<RowFill, most_cell_fills> row_fills;
     std::array<int, 2 + 4 * most_cell_fills> bounds;
     std::size_t bound_count = 0;
     bounds[bound_count++] = first_column - 1;
-    for (const PixelFill& f : fills) {
-        for (const int bound : {f.x1 / glyph_width, f.x1 / glyph_width + 1, f.x2 / glyph_width,
-                                f.x2 / glyph_width + 1})
-            if (bound > first_column - 1 && bound < last_column) bounds[bound_count++] = bound;
+    // Each bound goes in its place among the few there are, once.
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        const RowFill& f = row_fills[i] = row_fill(fills[i], top);
+        for (const int bound : {f.first, f.first + 1, f.last, f.last + 1}) {
+            if (bound <= first_column - 1 || bound >= last_column) continue;
+            std::size_t at = bound_count;
+            while (bounds[at - 1] > bound) --at;
+            if (bounds[at - 1] == bound) continue;
+            std::copy_backward(bounds.begin() + static_cast<std::ptrdiff_t>(at),
+                               bounds.begin() + static_cast<std::ptrdiff_t>(bound_count),
+                               bounds.begin() + static_cast<std::ptrdiff_t>(bound_count + 1));
+            bounds[at] = bound;
+            ++bound_count;
+        }
     }
     bounds[bound_count++] = last_column;
-    if (!fills.empty()) {
-        std::sort(bounds.begin(), bounds.begin() + static_cast<std::ptrdiff_t>(bound_count));
-        bound_count = static_cast<std::size_t>(
-            std::unique(bounds.begin(), bounds.begin() + static_cast<std::ptrdiff_t>(bound_count)) -
-            bounds.begin());
-    }
     for (std::size_t k = 0; k + 1 < bound_count; ++k) {
         const int begin = bounds[k];
         const int end = bounds[k + 1];
         std::array<CellFill, most_cell_fills> parts;
         std::size_t part_count = 0;
-        for (const PixelFill& f : fills)
-            if (const auto part = cell_part(f, begin, top)) parts[part_count++] = *part;
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            const RowFill& f = row_fills[i];
+            if (begin < f.first || begin > f.last) continue;
+            CellFill& part = parts[part_count++] = f.whole;
+            if (begin == f.first) part.bits &= f.first_bits;
+            if (begin == f.last) part.bits &= f.last_bits;
+            if (part.bits != 0xFF) part.mask = glyph_row_pixels(part.bits, 0xFF);
+        }
         const std::span<const CellFill> covering(parts.data(), part_count);
         const TextCell* written = cells != nullptr ? cells + (begin - (first_column - 1)) : nullptr;
         if (written == nullptr)

@@ -16,9 +16,10 @@ Usage: asyncify_untouched.py NM OUTPUT [--only=REGEX] LIBRARY... [--keep LIBRARY
 --only=REGEX names only the members of the next library whose file names match;
 the libraries after --keep (with --only as well) hold the editor's functions.
 
-       asyncify_untouched.py --waits WAT LOADER UNTOUCHED OUTPUT NM OURS...
-reads the module as linked (WAT, its text from wasm-dis, with function names, and
-LOADER, its JavaScript) and names every function that can reach a wait, for
+       asyncify_untouched.py --waits WAT LOADER IR UNTOUCHED OUTPUT NM CXXFILT OURS...
+reads the module as linked (WAT, its text from wasm-dis, with function names,
+LOADER, its JavaScript, and IR, the link's whole program as LLVM's text before
+code generation) and names every function that can reach a wait, for
 Asyncify's only-list. OURS are the project's libraries and objects: any other
 function of the module is the system libraries' (libc, libc++, libc++abi), whose
 calls back into the project's code are destructors, deleters and comparators,
@@ -29,8 +30,12 @@ and with Emscripten's exceptions every call that may throw inside a scope with a
 destructor is one, through an invoke_ import; most of the core would then be
 instrumented. Here an invoke's function, a constant table index nearly always,
 is looked up in the table, and only a real indirect call goes by its type: it
-may reach every function of that type in the table. The functions UNTOUCHED names
-(the list above) are taken never to wait.
+may reach every function of that type whose address the program takes. Most of
+the table is there only for the invokes, which code generation makes of LLVM's
+invoke instructions; IR tells the rest, each function named other than as a call's
+callee (in a vtable, stored, passed on). A function the IR does not name, and one
+that may have been merged into another with its signature, counts as taken. The
+functions UNTOUCHED names (the list above) are taken never to wait.
 """
 import fnmatch
 import json
@@ -144,7 +149,7 @@ def wasm_signature(text):
 
 def invoke_signature(name):
     """The signature of what invoke_SIG calls: SIG is its result and parameters."""
-    letters = re.fullmatch(r'(?:legalimport\$)?invoke_([vijfd]+)', name)
+    letters = re.fullmatch(r'(?:legalimport\$|legalfunc\$)?invoke_([vijfd]+)', name)
     if not letters:
         return None
     sig = letters.group(1)
@@ -156,12 +161,17 @@ class Module:
         self.types, self.imports, self.fields, self.functions = {}, {}, {}, {}
         self.table, self.table_offset = [], 0
         current, invoke = None, None
+        # The indices given to each of Emscripten's own invoke functions (with 64-bit
+        # values, legalfunc$invoke_...), which call them in turn and are on the stack
+        # in a wait of theirs.
+        invoked_through = {}
         with open(path, encoding='utf-8') as wat:
             for line in wat:
                 if invoke is not None:
                     index = re.match(r'\s*\(i32\.const (\d+)\)', line)
-                    current['calls'].add(('index', int(index.group(1))) if index
-                                         else ('type', invoke_signature(invoke)))
+                    call = ('index', int(index.group(1))) if index else ('type', invoke_signature(invoke))
+                    current['calls'].add(call)
+                    invoked_through.setdefault(invoke, set()).add(call)
                     invoke = None
                 if line.startswith(' (type '):
                     m = re.match(r' \(type ' + WAT_NAME + r' \(func(.*)\)\)$', line.rstrip())
@@ -191,6 +201,9 @@ class Module:
                             current['calls'].add(('function', callee))
                     for kind in re.findall(r'\(call_indirect (?:\$\S+ )?\(type ' + WAT_NAME + r'\)', line):
                         current['calls'].add(('type', self.types[kind]))
+        for name, calls in invoked_through.items():
+            if name in self.functions:
+                self.functions[name]['calls'] |= calls
 
 
 # The functions made at link time: Emscripten's ways into the table for the
@@ -199,14 +212,134 @@ class Module:
 GLUE = re.compile(r'(legalstub\$|legalfunc\$)?dynCall_|legalfunc\$|byn\$|lf_')
 
 
+def without_copy_number(name):
+    """A function's name without the number a copy of the same name is given."""
+    return re.sub(r'( \(\.\d+\)|\.\d+)$', '', name)
+
+
+IR_NAME = r'@("[^"]+"|[-\w$.]+)'
+
+
+def split_top(text):
+    """The parts of a list between its commas outside brackets and quotes."""
+    parts, depth, quoted, start = [], 0, False, 0
+    for at, c in enumerate(text):
+        if c == '"':
+            quoted = not quoted
+        elif not quoted and c in '({[<':
+            depth += 1
+        elif not quoted and c in ')}]>':
+            depth -= 1
+        elif not quoted and depth == 0 and c == ',':
+            parts.append(text[start:at].strip())
+            start = at + 1
+    tail = text[start:].strip()
+    return parts + [tail] if tail else parts
+
+
+def wasm_types(ir_type):
+    """The WebAssembly values of a type of LLVM's, or None for one not told here."""
+    if ir_type.endswith('*') or ir_type == 'ptr':
+        return ('i32',)
+    if ir_type in ('i1', 'i8', 'i16', 'i32'):
+        return ('i32',)
+    simple = {'i64': ('i64',), 'float': ('f32',), 'double': ('f64',),
+              'fp128': ('i64', 'i64'), 'i128': ('i64', 'i64')}
+    return simple.get(ir_type)
+
+
+def parameter_type(parameter):
+    """A parameter's type: its first word, with a function's parameters and the
+    stars of a pointer to it."""
+    m = re.match(r'(%"[^"]*"\**|[^\s(]+)(\s*\([^()]*(?:\([^()]*\)[^()]*)*\)\**)?', parameter)
+    return (m.group(1) + (m.group(2) or '').strip()).replace(' ', '') if m else ''
+
+
+def ir_signature(result, parameters):
+    """A function's WebAssembly signature from its IR result type and parameters,
+    or None where a type is not told here."""
+    params = []
+    for parameter in split_top(parameters):
+        if parameter == '...':
+            params.append('i32')
+            continue
+        types = wasm_types(parameter_type(parameter))
+        if types is None:
+            return None
+        params += types
+    if result == 'void':
+        return (tuple(params), ())
+    types = wasm_types(result)
+    return (tuple(params), types) if types is not None and len(types) == 1 else None
+
+
+class Program:
+    """The functions of the link's IR, by name as the module's names show them:
+    all of them, those whose address is taken, and the signatures of these."""
+
+    def __init__(self, path, cxxfilt):
+        with open(path, encoding='utf-8') as ir:
+            text = ir.read()
+        defined = {}
+        for m in re.finditer(r'^define ([^@]*?)\s*' + IR_NAME + r'\((.*)$', text, re.M):
+            result = m.group(1).split()[-1] if not m.group(1).endswith('*') else '*'
+            defined[m.group(2)] = (result, self.parameters_of(m.group(3)))
+        # A name followed by '(' is a callee (of a call or an invoke) or the name defined;
+        # any other use of it takes its address.
+        taken = {m.group(1) for m in re.finditer(IR_NAME + r'(?![-\w$.(])', text)} & set(defined)
+        mangled = sorted(defined)
+        shown = subprocess.run([cxxfilt], input='\n'.join(n.strip('"') for n in mangled),
+                               check=True, capture_output=True, text=True).stdout.splitlines()
+        self.count, self.taken = {}, {}
+        for name, demangled in zip(mangled, shown):
+            key = without_copy_number(demangled)
+            self.count[key] = self.count.get(key, 0) + 1
+            if name in taken:
+                self.taken.setdefault(key, set()).add(ir_signature(*defined[name]))
+
+    @staticmethod
+    def parameters_of(rest):
+        depth, quoted = 1, False
+        for at, c in enumerate(rest):
+            if c == '"':
+                quoted = not quoted
+            elif not quoted:
+                depth += {'(': 1, ')': -1}.get(c, 0)
+                if depth == 0:
+                    return rest[:at]
+        return rest
+
+
+def addressed_functions(module, program):
+    """The functions of the table whose address the program may take."""
+    present = {}
+    for name in module.functions:
+        key = without_copy_number(unescaped(name))
+        present[key] = present.get(key, 0) + 1
+    # A taken function of which the module has fewer of the name than the IR may be
+    # merged into any of its signature: those count as taken too.
+    merged = set()
+    for key, signatures in program.taken.items():
+        if present.get(key, 0) < program.count[key]:
+            merged |= signatures
+    addressed = set()
+    for name in module.table:
+        key = without_copy_number(unescaped(name))
+        signature = module.functions[name]['signature'] if name in module.functions else None
+        if (key not in program.count or key in program.taken or None in merged
+                or signature in merged):
+            addressed.add(name)
+    return addressed
+
+
 def system_function(name, ours):
     """A function of the system libraries: none of the project's objects defines
     it (a copy the optimiser made is named after its original with a number)."""
-    original = re.sub(r'( \(\.\d+\)|\.\d+)$', '', name)
+    original = without_copy_number(name)
     return not (original in ours or GLUE.match(name) or 'lf::' in name)
 
 
-def waiting_functions(module, javascript_names, untouched, ours):
+def waiting_functions(module, program, javascript_names, untouched, ours):
     def waits(name):
         known = javascript_names.get(module.fields[name], '')
         return any(fnmatch.fnmatchcase(each, p) for p in WAITING_IMPORTS
@@ -216,10 +349,11 @@ def waiting_functions(module, javascript_names, untouched, ours):
                 or any(matches(p, unescaped(name)) for p in untouched)}
     waiting = {name for name in module.imports if waits(name)}
     signatures = {name: f['signature'] for name, f in module.functions.items()}
+    addressed = addressed_functions(module, program)
     grown = True
     while grown:
         grown = False
-        waiting_types = {signatures[name] for name in module.table if name in waiting}
+        waiting_types = {signatures[name] for name in addressed if name in waiting}
 
         def reaches(call):
             kind, what = call
@@ -258,14 +392,15 @@ def only_pattern(name):
     return name if cut < 0 else hidden[:cut].replace('@', ANONYMOUS) + '*'
 
 
-def waits_main(wat, loader, untouched_path, output, nm, *libraries):
+def waits_main(wat, loader, ir, untouched_path, output, nm, cxxfilt, *libraries):
     # The loader names each import's JavaScript function beside its minified field.
     with open(loader, encoding='utf-8') as js:
         javascript_names = dict(re.findall(r'"([\w$]+)":([\w$]+)', js.read()))
     with open(untouched_path, encoding='utf-8') as listed:
         untouched = json.load(listed)
     ours = set().union(*(names_in(nm, library, None, ANY) for library in libraries))
-    patterns = {only_pattern(name) for name in waiting_functions(Module(wat), javascript_names, untouched, ours)}
+    waiting = waiting_functions(Module(wat), Program(ir, cxxfilt), javascript_names, untouched, ours)
+    patterns = {only_pattern(name) for name in waiting}
     # A pattern that another covers would match nothing of its own, and Asyncify
     # warns of it.
     patterns = {p for p in patterns if not any(q != p and matches(q, p) for q in patterns)}

@@ -41,11 +41,12 @@ struct RowTarget {
                                                     const TextCell* cells, int column) {
     std::uint64_t written;
     std::uint64_t shown;
-    std::uint64_t looks[4];
     std::memcpy(&written, cells, sizeof written);
     std::memcpy(&shown, shown_cells + column, sizeof shown);
-    std::memcpy(looks, shown_looks + column, sizeof looks);
-    return ((written ^ shown) | looks[0] | looks[1] | looks[2] | looks[3]) == 0;
+    const auto look = [&](int k) {
+        return __builtin_bit_cast(std::uint64_t, shown_looks[column + k]);
+    };
+    return ((written ^ shown) | look(0) | look(1) | look(2) | look(3)) == 0;
 }
 
 // Column c written with `cell`, where no fill covers it, when it is not that cell

@@ -16,6 +16,8 @@
 #include "tools/roster/argument_checks.hpp"
 #include "tools/roster/command_line.hpp"
 #include "tools/roster/commands.hpp"
+#include "tools/roster/list_command.hpp"
+#include "tools/roster/roster_access.hpp"
 #include "tools/roster/text_sink.hpp"
 
 namespace lf {
@@ -62,7 +64,10 @@ int run_command(const WebRosterCall& call, TextSink& report) {
         if (rows.fd() < 0)
             throw Failure(FailureCode::other, "cannot open " + std::string(call.output_path));
         DescriptorSink out(rows.fd());
-        return run_list(roster, *format, TableWidth::fit, Streams{out, report});
+        RosterFile file;
+        open_chosen_roster(file, roster, RosterAccess::read_only);
+        write_rows(file, *format, out, "standard output");
+        return 0;
     }
     if (call.command != "check-import" && call.command != "import")
         return bad_argument(report, "unknown command '" + std::string(call.command) + "'");

@@ -22,12 +22,8 @@ void write_table(RosterFile& file, TableWidth width, OutputBuffer& buffer) {
     append_table_end(buffer.text, layout);
 }
 
-void write_list(RosterFile& file, Format format, TableWidth width, TextSink& out,
-                const std::string& out_name) {
-    OutputBuffer buffer{out, out_name, {}};
-    if (format == Format::table) {
-        write_table(file, width, buffer);
-    } else if (format == Format::json) {
+void write_csv_or_json(RosterFile& file, Format format, OutputBuffer& buffer) {
+    if (format == Format::json) {
         JsonArray array;
         for_each_row(file, [&](const BoxerRow& row) {
             start_json_element(buffer.text, array);
@@ -42,13 +38,25 @@ void write_list(RosterFile& file, Format format, TableWidth width, TextSink& out
             flush_when_full(buffer);
         });
     }
+}
+
+void write_list(RosterFile& file, Format format, TableWidth width, TextSink& out,
+                const std::string& out_name) {
+    OutputBuffer buffer{out, out_name, {}};
+    if (format == Format::table) {
+        write_table(file, width, buffer);
+    } else {
+        write_csv_or_json(file, format, buffer);
+    }
     flush_output(buffer);
 }
 
 }  // namespace
 
 void write_rows(RosterFile& file, Format format, TextSink& out, const std::string& out_name) {
-    write_list(file, format, TableWidth::fit, out, out_name);
+    OutputBuffer buffer{out, out_name, {}};
+    write_csv_or_json(file, format, buffer);
+    flush_output(buffer);
 }
 
 int run_list(const RosterChoice& roster, Format format, TableWidth width, Streams streams) {

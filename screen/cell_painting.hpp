@@ -72,6 +72,9 @@ struct CellFill {
 // Fills over the same rows may cover a row in part, two colours at most between them.
 inline CellLook look_after(CellLook look, std::span<const CellFill> fills) {
     constexpr CellLook unknown{0, 0, true};
+    // One fill over a cell that shows its glyph, as along a bar, is the usual case.
+    if (fills.size() == 1 && look == CellLook{})
+        return {fills[0].rows, fills[0].colour, false, fills[0].bits};
     for (const CellFill& fill : fills) {
         if (look.unknown) return unknown;
         if (look.line_rows == 0 || look.line_rows == fill.rows) {

@@ -126,9 +126,8 @@ void paint_covered_run(RowTarget& row, int begin, int end, const TextCell* cells
                    only_lines_recoloured(row, stretch_end, cells[stretch_end - begin], after))
                 ++stretch_end;
             const auto width = static_cast<std::size_t>((stretch_end - c) * glyph_width);
-            std::uint8_t* out = row.at(c);
-            for (int y = 0; y < glyph_height; ++y, out += page_width)
-                if ((after.line_rows >> y & 1u) != 0) std::memset(out, after.line_colour, width);
+            for (unsigned rows = after.line_rows; rows != 0; rows &= rows - 1)
+                std::memset(row.at(c) + __builtin_ctz(rows) * page_width, after.line_colour, width);
             for (int k = c; k < stretch_end; ++k) {
                 row.looks[k] = after;
                 row.mark(k);
@@ -143,9 +142,10 @@ void paint_covered_run(RowTarget& row, int begin, int end, const TextCell* cells
         const unsigned rows = both_known ? (look.line_rows | after.line_rows) : 0xFFFFu;
         std::uint64_t difference = 0;
         std::uint64_t lit = 0;
-        std::uint8_t* out = row.at(c);
-        for (int y = 0; y < glyph_height; ++y, out += page_width) {
-            if ((rows >> y & 1u) == 0) continue;
+        // Only the rows to paint are visited, lowest first.
+        for (unsigned left = rows; left != 0; left &= left - 1) {
+            const int y = __builtin_ctz(left);
+            std::uint8_t* const out = row.at(c) + y * page_width;
             const std::uint64_t glyph_row =
                 glyph_row_pixels(drawn[static_cast<std::size_t>(y)], cell.colour);
             const std::uint64_t painted =

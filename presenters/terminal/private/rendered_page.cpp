@@ -12,15 +12,17 @@ namespace {
 
 constexpr std::size_t cell_count = static_cast<std::size_t>(page_rows * text_columns);
 
-// The columns of `row` that the screen marks as changed after `after`.
-ColumnRange marked_columns(const Screen& screen, int row, std::optional<std::uint64_t> after) {
-    if (!after) return {0, text_columns};
-    const std::uint64_t* versions = screen.cell_versions(row);
-    int first = 0;
-    while (first < text_columns && versions[first] <= *after) ++first;
-    int end = text_columns;
-    while (end > first && versions[end - 1] <= *after) --end;
-    return {first, end};
+// The first column from `column` on that the screen marks as changed after `after`;
+// text_columns when none is. Four versions are compared at a time: most are older.
+int next_marked(const std::uint64_t* versions, int column, std::uint64_t after) {
+    static_assert(text_columns % 4 == 0);
+    while (column % 4 != 0 && column < text_columns && versions[column] <= after) ++column;
+    while (column < text_columns && column % 4 == 0 &&
+           (versions[column] | versions[column + 1] | versions[column + 2] |
+            versions[column + 3]) <= after)
+        column += 4;
+    while (column < text_columns && versions[column] <= after) ++column;
+    return column;
 }
 
 // How many of a pixel row's eight pixels are not black: each byte folded onto its
@@ -103,8 +105,6 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         if (!row_changed(screen, row, after)) continue;
         const auto start = static_cast<std::ptrdiff_t>((row - 1) * text_columns);
         TerminalCell* const alone = alone_.data() + start;
-        const ColumnRange marked =
-            row > rows ? ColumnRange{0, text_columns} : marked_columns(screen, row, after);
         // The columns rendered anew, first..end - 1.
         int first = text_columns;
         int end = 0;
@@ -114,7 +114,13 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
             end = text_columns;
         } else {
             const TextCell* now = &screen.grid().at(row, 1);
-            for (int column = marked.first; column < marked.end; ++column) {
+            const std::uint64_t* versions = screen.cell_versions(row);
+            // Unmarked cells between marked ones are passed over too: a bar's cells cost
+            // a read of their pixels each.
+            const auto next = [&](int column) {
+                return after ? next_marked(versions, column, *after) : column;
+            };
+            for (int column = next(0); column < text_columns; column = next(column + 1)) {
                 // Most marked cells show their glyph: they render from their text cell.
                 const TerminalCell cell = !graphics || screen.shows_its_glyph(row, column + 1)
                                               ? text_cell(now[column])
@@ -126,19 +132,12 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
             }
         }
         if (first >= end) continue;
-        // A changed cell may change how the blanks either side of it are coloured,
-        // as far as the nearest characters; cells past those stay as they were.
-        while (first > 0 && alone[first - 1] == TerminalCell{}) --first;
-        while (end < text_columns && alone[end] == TerminalCell{}) ++end;
-        const int from = std::max(first - 1, 0);
-        const int to = std::min(end + 1, text_columns);
-        std::copy(alone + from, alone + to, line_.begin());
-        const std::span<TerminalCell> part(line_.data(), static_cast<std::size_t>(to - from));
-        if (row <= rows) colour_blank_gaps(part);
-        // Not compared with the cells before: the frame writer compares them anyway.
-        std::copy(part.begin() + (first - from), part.begin() + (end - from),
-                  cells_.data() + start + first);
-        changed = {first, end};
+        // A changed cell may change how the blanks either side of it are coloured, as far
+        // as the nearest characters. Only the cells that now differ go to the frame
+        // writer, so a gap that keeps its colour is not compared again there.
+        changed =
+            put_with_gaps_coloured(std::span<const TerminalCell>(alone, text_columns), {first, end},
+                                   std::span(cells_.data() + start, text_columns));
     }
     return changed_;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The terminal cells of what the screen shows, kept from frame to frame: each
 // rendering renders again only the cells that the screen marks as changed since
-// the one before, and tells the frame writer which columns of each row it wrote.
+// the one before, and tells the frame writer which columns of each row changed.
 // A marked cell that renders as it did (the screen marks a cell written twice
 // over, to blank and back) is left as it is.
 
@@ -20,7 +20,8 @@ public:
     RenderedPage();
 
     // Renders what changed since the last call (everything, the first time or for
-    // another screen); the columns of each row it wrote, outside which no cell changed.
+    // another screen); for each row, the first and last columns of the cells that
+    // now differ from the rendering before.
     const ChangedColumns& update(const Screen& screen, TerminalLook look);
 
     std::span<const TerminalCell> cells() const { return cells_; }
@@ -45,8 +46,6 @@ private:
     // Each cell as rendered on its own, before the gaps between words are coloured.
     std::vector<TerminalCell> alone_;
     std::vector<TerminalCell> cells_;
-    // A row's cells with their gaps coloured, before they are compared with cells_.
-    std::array<TerminalCell, text_columns> line_;
     ChangedColumns changed_{};
 };
 

@@ -49,13 +49,21 @@ void paint_black(std::uint8_t* out, std::uint64_t& difference) {
 template <bool compare>
 void paint_glyph(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour,
                  std::uint64_t& difference) {
-    // Unrolled, a row is four instructions: the loop's own would be as many again.
+    for (const std::uint8_t bits : glyph) {
+        const std::uint64_t painted = glyph_row_pixels(bits, colour);
+        if constexpr (compare) difference |= load_word(out) ^ painted;
+        std::memcpy(out, &painted, sizeof painted);
+        out += page_width;
+    }
+}
+
+// paint_glyph without comparing, for the cells a browse step changes: unrolled, a
+// row is four instructions, and the loop's own would be as many again.
+inline void paint_glyph_unrolled(std::uint8_t* out, const Glyph& glyph, std::uint8_t colour) {
 #pragma GCC unroll 16
     for (int y = 0; y < glyph_height; ++y) {
         const std::uint64_t painted = glyph_row_pixels(glyph[static_cast<std::size_t>(y)], colour);
-        std::uint8_t* at = out + y * page_width;
-        if constexpr (compare) difference |= load_word(at) ^ painted;
-        std::memcpy(at, &painted, sizeof painted);
+        std::memcpy(out + y * page_width, &painted, sizeof painted);
     }
 }
 

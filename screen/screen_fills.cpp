@@ -62,7 +62,7 @@ void paint_text_cell(RowTarget& row, int c, TextCell cell) {
     if (same)
         paint_glyph<true>(row.at(c), drawn, cell.colour, difference);
     else if (!glyph || !is_black(cell, drawn) || !is_black(target, glyph_of(target.byte)))
-        paint_glyph<false>(row.at(c), drawn, cell.colour, difference);
+        paint_glyph_unrolled(row.at(c), drawn, cell.colour);
     row.lit = row.lit || !is_black(cell, drawn);
     if (!same || difference != 0) row.mark(c);
     target = cell;

@@ -143,57 +143,30 @@ void render_rows(const Screen& screen, TerminalLook look, std::optional<std::uin
     }
 }
 
-void colour_blank_gaps(std::span<TerminalCell> row) {
-    put_with_gaps_coloured(row, {0, static_cast<int>(row.size())}, row);
-}
-
-ColumnRange put_with_gaps_coloured(std::span<const TerminalCell> row, ColumnRange columns,
-                                   std::span<TerminalCell> out) {
-    const TerminalCell* const in = row.data();
-    TerminalCell* const to = out.data();
-    const int size = static_cast<int>(row.size());
-    const auto is_blank = [&](int at) { return in[at] == TerminalCell{}; };
+TerminalCell gap_cell(const TerminalCell& before, const TerminalCell& after) {
     const auto is_text = [](const TerminalCell& cell) {
         return cell.character != U' ' && cell.background == colour::black;
     };
-    int first = size;
-    int last = -1;
-    // Cells from..end - 1, each put where it differs.
-    const auto put_each = [&](int from, int end, const TerminalCell* cells, std::ptrdiff_t step) {
-        for (int at = from; at < end; ++at, cells += step) {
-            if (to[at] == *cells) continue;
-            to[at] = *cells;
-            first = std::min(first, at);
-            last = at;
+    if (is_text(before) && is_text(after) && before.foreground == after.foreground)
+        return {U' ', after.foreground, colour::black};
+    return TerminalCell{};
+}
+
+void colour_blank_gaps(std::span<TerminalCell> row) {
+    std::size_t at = 0;
+    while (at < row.size()) {
+        if (!(row[at] == TerminalCell{})) {
+            ++at;
+            continue;
         }
-    };
-    // The gaps either side of the columns may change colour with the characters in them.
-    int at = columns.first;
-    while (at > 0 && is_blank(at - 1)) --at;
-    for (;;) {
-        int run_end = at;
-        while (run_end < columns.end && !is_blank(run_end)) ++run_end;
-        put_each(at, run_end, in + at, 1);
-        if (run_end == size || (run_end >= columns.end && !is_blank(run_end))) break;
-        // A gap takes the colour of the characters either side of it, where they agree.
-        int gap_end = run_end + 1;
-        while (gap_end < size && is_blank(gap_end)) ++gap_end;
-        TerminalCell gap{};
-        if (run_end > 0 && gap_end < size && is_text(in[run_end - 1]) && is_text(in[gap_end]) &&
-            in[run_end - 1].foreground == in[gap_end].foreground)
-            gap.foreground = in[gap_end].foreground;
-        const int inside_first = std::clamp(columns.first, run_end, gap_end);
-        const int inside_end = std::clamp(columns.end, inside_first, gap_end);
-        put_each(inside_first, inside_end, &gap, 0);
-        // Outside the columns a gap's blanks all have one colour: the first tells if it changed.
-        if (run_end < inside_first && !(to[run_end] == gap))
-            put_each(run_end, inside_first, &gap, 0);
-        if (inside_end < gap_end && !(to[inside_end] == gap))
-            put_each(inside_end, gap_end, &gap, 0);
-        at = gap_end;
-        if (at >= columns.end) break;
+        std::size_t end = at;
+        while (end < row.size() && row[end] == TerminalCell{}) ++end;
+        if (at > 0 && end < row.size()) {
+            const TerminalCell gap = gap_cell(row[at - 1], row[end]);
+            for (std::size_t k = at; k < end; ++k) row[k] = gap;
+        }
+        at = end;
     }
-    return first <= last ? ColumnRange{first, last + 1} : ColumnRange{};
 }
 
 int terminal_colour(std::uint8_t page_colour, ColourDepth depth) {

@@ -70,11 +70,9 @@ char32_t text_character(std::uint8_t byte, Charset charset);
 // terminal is not switched to black and back for every gap between words.
 void colour_blank_gaps(std::span<TerminalCell> row);
 
-// Columns first..end - 1 of `row` with their gaps coloured as colour_blank_gaps does
-// (the characters either side of the columns count too), written to the same columns
-// of `out`, which may be `row` itself; the columns of `out` that this changed.
-ColumnRange put_with_gaps_coloured(std::span<const TerminalCell> row, ColumnRange columns,
-                                   std::span<TerminalCell> out);
+// The blank that a gap between `before` and `after` is drawn as: in their colour when
+// both are characters of one colour on black, else black.
+TerminalCell gap_cell(const TerminalCell& before, const TerminalCell& after);
 
 // The terminal's colour number for a page colour: the terminal numbers its colours
 // in another order (1 red, 3 yellow, 4 blue, 6 cyan), the bright ones 8 higher. With

@@ -1,6 +1,7 @@
 #include "presenters/terminal/private/rendered_page.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "screen/font.hpp"
@@ -23,6 +24,85 @@ int next_marked(const std::uint64_t* versions, int column, std::uint64_t after) 
         column += 4;
     while (column < text_columns && versions[column] <= after) ++column;
     return column;
+}
+
+// Sets the bit of `column` when `cell` is not a blank, else clears it.
+void note_cell(ColumnBits& texts, int column, const TerminalCell& cell) {
+    std::uint64_t& word = texts.words[static_cast<std::size_t>(column / 64)];
+    const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+    word = cell == TerminalCell{} ? word & ~bit : word | bit;
+}
+
+// The first column from `from` on whose bit is set (or, with `inverted`, clear);
+// text_columns when there is none.
+int next_bit(const ColumnBits& bits, int from, std::uint64_t inverted) {
+    for (int word = from / 64; word < 2 && from < text_columns; ++word) {
+        const std::uint64_t rest =
+            (bits.words[static_cast<std::size_t>(word)] ^ inverted) >> (from % 64);
+        if (rest != 0) return std::min(from + std::countr_zero(rest), text_columns);
+        from = (word + 1) * 64;
+    }
+    return text_columns;
+}
+
+int next_set(const ColumnBits& bits, int from) {
+    return next_bit(bits, from, 0);
+}
+int next_clear(const ColumnBits& bits, int from) {
+    return next_bit(bits, from, ~std::uint64_t{0});
+}
+
+// The last column before `before` whose bit is set; -1 when there is none.
+int last_set_before(const ColumnBits& bits, int before) {
+    for (int word = (before - 1) / 64; word >= 0 && before > 0; --word) {
+        const int below = before - word * 64;
+        std::uint64_t part = bits.words[static_cast<std::size_t>(word)];
+        if (below < 64) part &= (std::uint64_t{1} << below) - 1;
+        if (part != 0) return word * 64 + 63 - std::countl_zero(part);
+        before = word * 64;
+    }
+    return -1;
+}
+
+// Puts columns first..end - 1 of `alone` into `shown` with the gaps between words
+// coloured, and the gaps just outside them too; their colour depends on the cells
+// within. Outside the columns a gap's cells all have one colour, since a gap is
+// always put whole: its first cell tells whether they changed. The columns of `shown`
+// that changed.
+ColumnRange put_with_gaps_coloured(const TerminalCell* alone, const ColumnBits& texts,
+                                   ColumnRange columns, TerminalCell* shown) {
+    int first = text_columns;
+    int last = -1;
+    const auto put_each = [&](int from, int end, const TerminalCell* cells, std::ptrdiff_t step) {
+        for (int at = from; at < end; ++at, cells += step) {
+            if (shown[at] == *cells) continue;
+            shown[at] = *cells;
+            first = std::min(first, at);
+            last = at;
+        }
+    };
+    int at = last_set_before(texts, columns.first) + 1;
+    for (;;) {
+        const int run_end = std::min(next_clear(texts, at), std::max(columns.end, at));
+        put_each(at, run_end, alone + at, 1);
+        if (run_end == text_columns ||
+            (run_end >= columns.end && !(alone[run_end] == TerminalCell{})))
+            break;
+        const int gap_end = next_set(texts, run_end);
+        const TerminalCell gap = run_end > 0 && gap_end < text_columns
+                                     ? gap_cell(alone[run_end - 1], alone[gap_end])
+                                     : TerminalCell{};
+        const int inside_first = std::clamp(columns.first, run_end, gap_end);
+        const int inside_end = std::clamp(columns.end, inside_first, gap_end);
+        put_each(inside_first, inside_end, &gap, 0);
+        if (run_end < inside_first && !(shown[run_end] == gap))
+            put_each(run_end, inside_first, &gap, 0);
+        if (inside_end < gap_end && !(shown[inside_end] == gap))
+            put_each(inside_end, gap_end, &gap, 0);
+        at = gap_end;
+        if (at >= columns.end) break;
+    }
+    return first <= last ? ColumnRange{first, last + 1} : ColumnRange{};
 }
 
 // How many of a pixel row's eight pixels are not black: each byte folded onto its
@@ -108,8 +188,10 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         // The columns rendered anew, first..end - 1.
         int first = text_columns;
         int end = 0;
+        ColumnBits& texts = texts_[static_cast<std::size_t>(row - 1)];
         if (row > rows) {
             std::fill(alone, alone + text_columns, TerminalCell{});
+            texts = {};
             first = 0;
             end = text_columns;
         } else {
@@ -118,7 +200,9 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
             // Unmarked cells between marked ones are passed over too: a bar's cells cost
             // a read of their pixels each.
             const auto next = [&](int column) {
-                return after ? next_marked(versions, column, *after) : column;
+                // Marked cells mostly come in runs: the next one is looked at first.
+                if (!after || column == text_columns || versions[column] > *after) return column;
+                return next_marked(versions, column + 1, *after);
             };
             for (int column = next(0); column < text_columns; column = next(column + 1)) {
                 // Most marked cells show their glyph: they render from their text cell.
@@ -127,6 +211,7 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
                                               : line_cell(screen, row, column + 1);
                 if (compare && cell == alone[column]) continue;
                 alone[column] = cell;
+                note_cell(texts, column, cell);
                 first = std::min(first, column);
                 end = column + 1;
             }
@@ -135,9 +220,7 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         // A changed cell may change how the blanks either side of it are coloured, as far
         // as the nearest characters. Only the cells that now differ go to the frame
         // writer, so a gap that keeps its colour is not compared again there.
-        changed =
-            put_with_gaps_coloured(std::span<const TerminalCell>(alone, text_columns), {first, end},
-                                   std::span(cells_.data() + start, text_columns));
+        changed = put_with_gaps_coloured(alone, texts, {first, end}, cells_.data() + start);
     }
     return changed_;
 }

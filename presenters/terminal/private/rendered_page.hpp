@@ -15,6 +15,12 @@
 
 namespace lf {
 
+// A bit for each column of a row, column 0 the lowest.
+struct ColumnBits {
+    std::array<std::uint64_t, 2> words{};
+};
+static_assert(text_columns <= 128);
+
 class RenderedPage {
 public:
     RenderedPage();
@@ -45,6 +51,9 @@ private:
     std::optional<Charset> characters_for_;
     // Each cell as rendered on its own, before the gaps between words are coloured.
     std::vector<TerminalCell> alone_;
+    // For each row, the columns of alone_ that are not blanks, so that a gap's ends are
+    // found without reading its cells.
+    std::array<ColumnBits, page_rows> texts_{};
     std::vector<TerminalCell> cells_;
     ChangedColumns changed_{};
 };

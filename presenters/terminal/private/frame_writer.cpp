@@ -217,10 +217,8 @@ void FrameWriter::move_cursor(int row, int column, std::span<const TerminalCell>
     cursor_column_ = column;
 }
 
-void FrameWriter::set_attributes(const TerminalCell& cell) {
-    // Most cells have the colours of the one written before them.
+void FrameWriter::change_attributes(const TerminalCell& cell) {
     const int colours = cell.foreground | cell.background << 8;
-    if (colours == current_colours_) return;
     if (current_ && looks_the_same(cell, *current_)) {
         if (!is_blank(cell)) current_colours_ = colours;
         return;

@@ -88,7 +88,11 @@ private:
         cursor_row_ = -1;
         cursor_column_ = -1;
     }
-    void set_attributes(const TerminalCell& cell);
+    void set_attributes(const TerminalCell& cell) {
+        // Most cells have the colours of the one written before them.
+        if ((cell.foreground | cell.background << 8) != current_colours_) change_attributes(cell);
+    }
+    void change_attributes(const TerminalCell& cell);
     void put(const TerminalCell& cell);
     void show_cursor(std::optional<InputCursor> cursor);
     // The colour codes, made the first time a frame needs them.

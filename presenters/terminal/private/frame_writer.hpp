@@ -60,6 +60,10 @@ public:
     std::string_view frame(std::span<const TerminalCell> cells, const ChangedColumns& changed,
                            std::optional<InputCursor> cursor);
 
+    // Whether the terminal shows the last frame as it was made: a frame of the same
+    // cells and cursor would be empty.
+    bool up_to_date() const { return !whole_ && cursor_shown_ != CursorShown::unknown; }
+
     // The screen cleared but for one line of text at the top; the next frame is whole.
     std::string notice(std::string_view text);
 

@@ -220,7 +220,8 @@ InputState TerminalPresenter::run_input(const Screen& screen, KeyQueue& keys, Un
             now = Clock::now();
             const auto escape_deadline = last_byte_ + options_.escape_wait;
             if (!pending_bytes_.empty() && now >= escape_deadline) {
-                push_keys(decode_keys(key_table_, pending_bytes_, InputPause::timed_out), keys);
+                decode_keys(key_table_, pending_bytes_, InputPause::timed_out, decoded_);
+                push_keys(decoded_, keys);
                 continue;
             }
             if (until == Until::time_passed) {
@@ -286,7 +287,8 @@ void TerminalPresenter::read_input(KeyQueue& keys) {
         return;
     }
     pending_bytes_.append(bytes.data(), static_cast<std::size_t>(n));
-    push_keys(decode_keys(key_table_, pending_bytes_, InputPause::may_continue), keys);
+    decode_keys(key_table_, pending_bytes_, InputPause::may_continue, decoded_);
+    push_keys(decoded_, keys);
     // A sequence cut short waits for its rest from when its last bytes came.
     if (!pending_bytes_.empty()) last_byte_ = Clock::now();
 }
@@ -333,6 +335,10 @@ void TerminalPresenter::follow_size() {
 
 void TerminalPresenter::refresh(const Screen& screen) {
     if (!writer_) return;
+    // A wait that wakes with nothing new to show has nothing to send: every change,
+    // bells and title included, moves the screen's version.
+    if (!too_small_ && !frame_changed(refreshed_, screen) && writer_->up_to_date()) return;
+    refreshed_ = {&screen, screen.version()};
     std::string out;
     if (screen.bells() < bells_rung_) bells_rung_ = screen.bells();
     out += writer_->bells(screen.bells() - bells_rung_);

@@ -82,6 +82,8 @@ private:
     InputState input_ = input_open;
     KeyTable key_table_;
     std::string pending_bytes_;
+    // The keys decoded from the last bytes read, kept for its room.
+    std::vector<Key> decoded_;
     Clock::time_point last_byte_{};
 
     TerminalLook look_;
@@ -92,6 +94,8 @@ private:
     std::string title_note_shown_;
     bool title_saved_ = false;
     RenderedPage rendered_;
+    // The screen as the last refresh saw it.
+    ShownFrame refreshed_;
 };
 
 }  // namespace lf

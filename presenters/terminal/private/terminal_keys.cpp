@@ -187,6 +187,13 @@ const std::vector<std::pair<const char*, Key>>& terminfo_key_names() {
 
 std::vector<Key> decode_keys(const KeyTable& table, std::string& pending, InputPause pause) {
     std::vector<Key> keys;
+    decode_keys(table, pending, pause, keys);
+    return keys;
+}
+
+void decode_keys(const KeyTable& table, std::string& pending, InputPause pause,
+                 std::vector<Key>& keys) {
+    keys.clear();
     std::size_t at = 0;
     while (at < pending.size()) {
         Step step = decode_step(table, std::string_view(pending).substr(at), pause);
@@ -195,7 +202,6 @@ std::vector<Key> decode_keys(const KeyTable& table, std::string& pending, InputP
         if (step.kind == Step::Kind::key) keys.push_back(step.key);
     }
     pending.erase(0, at);
-    return keys;
 }
 
 std::optional<Key> key_of_character(std::string_view utf8) {

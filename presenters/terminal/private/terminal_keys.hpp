@@ -43,6 +43,10 @@ enum class InputPause { may_continue, timed_out };
 // longer key stay pending unless `pause` says the wait is over. Unknown sequences
 // are dropped whole; characters without a code page 437 byte are dropped.
 std::vector<Key> decode_keys(const KeyTable& table, std::string& pending, InputPause pause);
+// The same, the keys put into `keys` in place of what it held, so that its room is
+// used again from key to key.
+void decode_keys(const KeyTable& table, std::string& pending, InputPause pause,
+                 std::vector<Key>& keys);
 
 // The code page 437 key of one UTF-8 character, or none.
 std::optional<Key> key_of_character(std::string_view utf8);

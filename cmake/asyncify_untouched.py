@@ -312,10 +312,17 @@ class Program:
 
 def addressed_functions(module, program):
     """The functions of the table whose address the program may take."""
-    present = {}
-    for name in module.functions:
+    present, signature_of = {}, {}
+    for name, function in module.functions.items():
         key = without_copy_number(unescaped(name))
         present[key] = present.get(key, 0) + 1
+        signature_of[key] = function['signature']
+    # The signatures read from the IR must be the module's where one function has the
+    # name in both; otherwise the merged ones below cannot be told, and every function
+    # of the table counts as taken.
+    for key, signatures in program.taken.items():
+        if present.get(key) == 1 == program.count[key] and signatures != {signature_of[key]}:
+            return set(module.table)
     # A taken function of which the module has fewer of the name than the IR may be
     # merged into any of its signature: those count as taken too.
     merged = set()

@@ -71,7 +71,8 @@ Screen::Screen()
     : pixels_(static_cast<std::size_t>(page_width * page_height)),
       page_(page_rows, page_rows - 1),
       text_screen_(text_screen_rows, text_screen_rows - 1),
-      cell_versions_(static_cast<std::size_t>(text_columns) * page_rows) {
+      cell_versions_(static_cast<std::size_t>(text_columns) * page_rows),
+      looks_(static_cast<std::size_t>(text_columns) * page_rows, CellLook{}) {
     // Blank cells in colour 0 over a black page: every glyph in colour 0 is black.
 }
 
@@ -234,9 +235,12 @@ void Screen::fill_cells(int row, int column, int count, TextCell cell) {
 }
 
 void Screen::set_painted(int first_row, int last_row, bool painted) {
-    std::fill(looks_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(first_row, 1)),
-              looks_.begin() + static_cast<std::ptrdiff_t>(TextGrid::index(last_row + 1, 1)),
-              CellLook{0, 0, !painted});
+    // As whole words: filled as a struct, each look is eight byte stores.
+    const auto word = __builtin_bit_cast(std::uint64_t, CellLook{0, 0, !painted});
+    CellLook* const first = looks_.data() + TextGrid::index(first_row, 1);
+    const std::size_t count = TextGrid::index(last_row + 1, 1) - TextGrid::index(first_row, 1);
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(static_cast<void*>(first + i), &word, sizeof word);
 }
 
 void Screen::set_cursor(int row, int column) {

@@ -269,10 +269,10 @@ private:
     std::uint64_t bells_ = 0;
     std::uint64_t version_ = 0;
     std::array<std::uint64_t, page_rows> row_versions_{};
-    // On the heap, so that moving a screen copies none of it.
+    // On the heap, as the looks are, so that moving a screen copies none of them.
     std::vector<std::uint64_t> cell_versions_;
     // Per page cell: what its pixels are.
-    std::array<CellLook, static_cast<std::size_t>(text_columns) * page_rows> looks_{};
+    std::vector<CellLook> looks_;
 };
 
 }  // namespace lf

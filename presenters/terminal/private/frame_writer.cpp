@@ -86,6 +86,18 @@ std::string_view FrameWriter::frame(std::span<const TerminalCell> cells,
     return frame(cells, every_column, cursor);
 }
 
+// Defined here, before its one caller, so that the cell loop has it inline.
+inline void FrameWriter::put(const TerminalCell& cell) {
+    set_attributes(cell);
+    out_.added(put_character(out_.room(longest_character), cell.character));
+    // After the last column terminals differ in where the cursor stands.
+    if (cursor_column_ >= 0 && cursor_column_ + 1 < text_columns) {
+        ++cursor_column_;
+    } else {
+        forget_cursor();
+    }
+}
+
 std::string_view FrameWriter::frame(std::span<const TerminalCell> cells,
                                     const ChangedColumns& changed,
                                     std::optional<InputCursor> cursor) {
@@ -94,14 +106,14 @@ std::string_view FrameWriter::frame(std::span<const TerminalCell> cells,
     if (whole_) clear();
     const std::size_t last = std::min(cells.size(), cell_count);
     const bool skip_last = codes_.skip_bottom_right && at_bottom_right_ && last == cell_count;
+    const std::size_t drawn = skip_last ? cell_count - 1 : last;
     for (int row = 0; row < page_rows; ++row) {
         const ColumnRange columns =
             whole ? ColumnRange{0, text_columns} : changed[static_cast<std::size_t>(row)];
         const auto start = static_cast<std::size_t>(row * text_columns);
-        const std::size_t end = std::min(start + static_cast<std::size_t>(columns.end), last);
+        const std::size_t end = std::min(start + static_cast<std::size_t>(columns.end), drawn);
         for (std::size_t i = start + static_cast<std::size_t>(columns.first); i < end; ++i) {
             if (cells[i] == shown_[i]) continue;
-            if (skip_last && i == cell_count - 1) continue;
             move_to(row, static_cast<int>(i - start), cells);
             put(cells[i]);
             shown_[i] = cells[i];
@@ -245,17 +257,6 @@ void FrameWriter::change_attributes(const TerminalCell& cell) {
     }
     // A blank leaves the foreground as it was, which may not be its own.
     current_colours_ = is_blank(cell) ? -1 : colours;
-}
-
-void FrameWriter::put(const TerminalCell& cell) {
-    set_attributes(cell);
-    out_.added(put_character(out_.room(longest_character), cell.character));
-    // After the last column terminals differ in where the cursor stands.
-    if (cursor_column_ >= 0 && cursor_column_ + 1 < text_columns) {
-        ++cursor_column_;
-    } else {
-        forget_cursor();
-    }
 }
 
 void FrameWriter::show_cursor(std::optional<InputCursor> cursor) {

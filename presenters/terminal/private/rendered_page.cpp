@@ -14,22 +14,22 @@ namespace {
 constexpr std::size_t cell_count = static_cast<std::size_t>(page_rows * text_columns);
 
 // The first column from `column` on that the screen marks as changed after `after`;
-// text_columns when none is. Four versions are compared at a time: most are older.
+// text_columns when none is. Most versions are older, so they are passed over four at
+// a time: none of four is later when the bits of all four together are not.
 int next_marked(const std::uint64_t* versions, int column, std::uint64_t after) {
-    static_assert(text_columns % 4 == 0);
-    while (column % 4 != 0 && column < text_columns && versions[column] <= after) ++column;
-    while (column < text_columns && column % 4 == 0 &&
-           (versions[column] | versions[column + 1] | versions[column + 2] |
-            versions[column + 3]) <= after)
-        column += 4;
+    for (; column + 4 <= text_columns; column += 4)
+        if ((versions[column] | versions[column + 1] | versions[column + 2] |
+             versions[column + 3]) > after)
+            break;
     while (column < text_columns && versions[column] <= after) ++column;
     return column;
 }
 
 // Sets the bit of `column` when `cell` is not a blank, else clears it.
 void note_cell(ColumnBits& texts, int column, const TerminalCell& cell) {
-    std::uint64_t& word = texts.words[static_cast<std::size_t>(column / 64)];
-    const std::uint64_t bit = std::uint64_t{1} << (column % 64);
+    const auto at = static_cast<unsigned>(column);
+    std::uint64_t& word = texts.words[at / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
     word = cell == TerminalCell{} ? word & ~bit : word | bit;
 }
 

@@ -189,26 +189,42 @@ const ChangedColumns& RenderedPage::update(const Screen& screen, TerminalLook lo
         int first = text_columns;
         int end = 0;
         ColumnBits& texts = texts_[static_cast<std::size_t>(row - 1)];
+        const TextCell* now = &screen.grid().at(row, 1);
+        // Most cells show their glyph: they render from their text cell.
+        const auto render = [&](int column) {
+            return !graphics || screen.shows_its_glyph(row, column + 1)
+                       ? text_cell(now[column])
+                       : line_cell(screen, row, column + 1);
+        };
         if (row > rows) {
             std::fill(alone, alone + text_columns, TerminalCell{});
             texts = {};
             first = 0;
             end = text_columns;
+        } else if (!after) {
+            // Every cell anew, its gaps coloured along the whole row; the frame writer
+            // compares them all.
+            texts = {};
+            for (int column = 0; column < text_columns; ++column) {
+                alone[column] = render(column);
+                note_cell(texts, column, alone[column]);
+            }
+            TerminalCell* const shown = cells_.data() + start;
+            std::copy(alone, alone + text_columns, shown);
+            colour_blank_gaps(std::span(shown, text_columns));
+            changed = {0, text_columns};
+            continue;
         } else {
-            const TextCell* now = &screen.grid().at(row, 1);
             const std::uint64_t* versions = screen.cell_versions(row);
             // Unmarked cells between marked ones are passed over too: a bar's cells cost
             // a read of their pixels each.
             const auto next = [&](int column) {
                 // Marked cells mostly come in runs: the next one is looked at first.
-                if (!after || column == text_columns || versions[column] > *after) return column;
+                if (column == text_columns || versions[column] > *after) return column;
                 return next_marked(versions, column + 1, *after);
             };
             for (int column = next(0); column < text_columns; column = next(column + 1)) {
-                // Most marked cells show their glyph: they render from their text cell.
-                const TerminalCell cell = !graphics || screen.shows_its_glyph(row, column + 1)
-                                              ? text_cell(now[column])
-                                              : line_cell(screen, row, column + 1);
+                const TerminalCell cell = render(column);
                 if (compare && cell == alone[column]) continue;
                 alone[column] = cell;
                 note_cell(texts, column, cell);

@@ -81,8 +81,10 @@ inline PageChanges page_changes(const Screen& before, const Screen& after) {
     return changes;
 }
 
-// Writes the changes into a page's cells and pixels.
-inline void write_page_changes(const PageChanges& changes, TextCell* cells, std::uint8_t* pixels) {
+// Writes the changes into a page's cells and pixels. Kept out of its caller, so that
+// the floor's code, and so its count, does not move with what else the caller inlines.
+[[gnu::noinline]] inline void write_page_changes(const PageChanges& changes, TextCell* cells,
+                                                 std::uint8_t* pixels) {
     for (const PageChanges::Cell& changed : changes.cells) {
         cells[changed.index] = changed.cell;
         const std::size_t row = changed.index / text_columns;
